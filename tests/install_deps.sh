@@ -1,0 +1,10 @@
+#!/bin/sh
+# Installs, as root on Debian, what the build and every test need.
+set -eu
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends \
+    cmake \
+    g++ \
+    libgtest-dev \
+    make
