@@ -4,7 +4,9 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
+    clang \
     cmake \
     g++ \
+    libclang-rt-14-dev \
     libgtest-dev \
     make

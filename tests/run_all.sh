@@ -1,8 +1,18 @@
 #!/bin/sh
-# Builds both tools and runs every test; fails when any test fails.
+# Builds both tools and runs every test, then builds them again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test under
+# those; fails when any test fails.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# A sanitizer report aborts the process, so it can never pass for an exit
+# status that a test expects.
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
+export UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
+cmake --build build-sanitize -j "$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
