@@ -52,7 +52,7 @@ std::size_t relative_block_length() {
 // Every opcode in several sweeps with the operand bytes at their extremes,
 // then varied bytes up to FFFEh. Relative targets cross FFFFh backwards at
 // the start and forwards at the end; AJMP and ACALL stand at the end of 2 KB
-// pages, where the next instruction lies in the next page.
+// pages from 1000h on, where the next instruction lies in the next page.
 std::string every_opcode_image() {
     std::string image;
     for (int opcode : relative_opcodes) put_relative(image, opcode, 0x80);
@@ -69,7 +69,12 @@ std::string every_opcode_image() {
     int opcode = 0;
     int page = 0;
     while (image.size() + 3 <= tail_start) {
-        if (image.size() % 0x800 == 0x7fe) {
+        std::size_t in_page = image.size() % 0x800;
+        if (in_page == 0x7fc || in_page == 0x7fd) {
+            image.append(0x7fe - in_page, '\0');
+            in_page = 0x7fe;
+        }
+        if (in_page == 0x7fe) {
             put_instruction(image, 0x01 + 0x10 * (page++ % 16), next_byte(), 0);
             continue;
         }
