@@ -4,7 +4,9 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
+    as31 \
     cmake \
     g++ \
     libgtest-dev \
-    make
+    make \
+    sigrok-firmware-fx2lafw
