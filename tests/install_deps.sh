@@ -4,9 +4,11 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
+    as31 \
     clang \
     cmake \
     g++ \
     libclang-rt-14-dev \
     libgtest-dev \
-    make
+    make \
+    sigrok-firmware-fx2lafw

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,4 +84,28 @@ std::vector<std::string> list_dir(const std::string &path) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string find_on_path(const std::string &name) {
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        std::string candidate = dir + "/" + name;
+        start = end + 1;
+        // Only absolute entries: run_tool changes directory before it starts a tool.
+        struct stat info;
+        if (!dir.empty() && dir[0] == '/' && stat(candidate.c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return "";
+}
+
+bool running_under_ci() {
+    const char *ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
 }

@@ -36,4 +36,11 @@ bool read_file(const std::string &path, std::string &bytes);
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> list_dir(const std::string &path);
 
+// Tools of other projects that tests use as references.
+// The full name of the executable `name` found through PATH, or "".
+std::string find_on_path(const std::string &name);
+// True under CI (environment CI=true), where a missing reference tool or
+// input is a failure; elsewhere a test may skip without it.
+bool running_under_ci();
+
 #endif
