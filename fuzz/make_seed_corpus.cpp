@@ -27,9 +27,43 @@ Seeds listing_seeds() {
         all_opcodes.push_back(char(op * 91 + 0x80));
     }
     seeds.push_back(all_opcodes);
-    // Addresses wrap: a two-byte jump at fffe, then code at 0000 again.
-    seeds.push_back(std::string(0xfffe, '\0') + bytes({0x80, 0x10, 0x40, 0x00}));
     return seeds;
+}
+
+// Bytes 01h to 07h over and over: no filler for the trim, no marker.
+std::string pattern(std::size_t count) {
+    std::string s(count, '\0');
+    for (std::size_t i = 0; i < count; ++i) s[i] = char(1 + i % 7);
+    return s;
+}
+
+std::string with_marker(std::string s, std::size_t at) {
+    s[at] = '\x99';
+    s[at + 1] = '\xaa';
+    return s;
+}
+
+// A switch byte (bit 0 /C, 1 /H, 2 /S, 3 /A, 4 /T), the size text and a
+// zero byte, then an executable: a 512-byte MZ header and the load image.
+std::string conversion(int switches, const std::string &size_text, const std::string &load_image) {
+    std::string header(512, '\0');
+    header[0] = 'M';
+    header[1] = 'Z';
+    header[8] = 512 / 16;
+    return std::string(1, char(switches)) + size_text + '\0' + header + load_image;
+}
+
+Seeds image_seeds() {
+    enum { c = 1, h = 2, s = 4, a = 8, t = 16 };
+    return {
+        conversion(0, "8", pattern(1000)),
+        conversion(h, "0.5", "\x01"),
+        conversion(c | h | s | a | t, "32", with_marker(pattern(2000), 1998)),
+        conversion(t, "1", with_marker(std::string(600, '\0'), 4)),
+        conversion(t | h, "8", with_marker(pattern(3000), 1536)),
+        conversion(c | s | h, "12.5", pattern(40000)),
+        conversion(a | h, "+8K", pattern(513)),
+    };
 }
 
 }  // namespace
@@ -43,6 +77,8 @@ int main(int argc, char **argv) {
     Seeds seeds;
     if (target == "vespin_listing_fuzz") {
         seeds = listing_seeds();
+    } else if (target == "plovan_image_fuzz") {
+        seeds = image_seeds();
     } else {
         std::fprintf(stderr, "make_seed_corpus: no seeds for %s\n", argv[1]);
         return 2;

@@ -9,7 +9,7 @@ dir=build-fuzz
 cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DFUZZ=ON -DBUILD_TESTING=OFF
 cmake --build "$dir" -j "$jobs"
-for target in vespin_listing_fuzz; do
+for target in vespin_listing_fuzz plovan_image_fuzz; do
     corpus="$dir/corpus/$target"
     log="$dir/$target.log"
     rm -rf "$corpus"
