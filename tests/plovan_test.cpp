@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rom_converter.h"
@@ -38,11 +39,15 @@ const std::string no_hex_file = "Cannot open hex output file\n";
 const std::string old_rom = "an older ROM file, left from before";
 const std::string old_hex = "an older HEX file, left from before";
 
-// Folder contents by name. A directory and a symbolic link are entered as
-// these markers instead of bytes.
+// Folder contents by name. A directory, a symbolic link and a file that its
+// owner may not read are entered as these markers instead of bytes, and a
+// file that its owner may not write as its bytes after a marker.
 using Folder = std::map<std::string, std::string>;
 const std::string directory_entry = "<directory>";
+const std::string unreadable_entry = "<unreadable>";
+const std::string read_only_marker = "<read-only>";
 std::string link_to(const std::string &target) { return "<link to " + target + ">"; }
+std::string read_only(const std::string &bytes) { return read_only_marker + bytes; }
 
 Folder snapshot(const std::string &dir) {
     Folder folder;
@@ -58,8 +63,10 @@ Folder snapshot(const std::string &dir) {
             entry = link_to(std::string(target, n > 0 ? std::size_t(n) : 0));
         } else if (S_ISDIR(info.st_mode)) {
             entry = directory_entry;
-        } else if (!read_file(path, entry)) {
-            entry = "<unreadable>";
+        } else if (!(info.st_mode & S_IRUSR) || !read_file(path, entry)) {
+            entry = unreadable_entry;
+        } else if (!(info.st_mode & S_IWUSR)) {
+            entry = read_only_marker + entry;
         }
     }
     return folder;
@@ -74,6 +81,12 @@ void populate(const TempDir &dir, const Folder &folder) {
         } else if (content.rfind("<link to ", 0) == 0) {
             std::string target = content.substr(9, content.size() - 10);
             ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << name;
+        } else if (content == unreadable_entry) {
+            ASSERT_TRUE(write_file(path, "MZ")) << name;
+            ASSERT_EQ(chmod(path.c_str(), 0200), 0) << name;
+        } else if (content.rfind(read_only_marker, 0) == 0) {
+            ASSERT_TRUE(write_file(path, content.substr(read_only_marker.size()))) << name;
+            ASSERT_EQ(chmod(path.c_str(), 0444), 0) << name;
         } else {
             ASSERT_TRUE(write_file(path, content)) << name;
         }
@@ -176,20 +189,36 @@ Folder with(Folder folder, const std::string &name, const std::string &content) 
 
 // One run: the folder before, the arguments, and all that must follow.
 struct RunCase {
+    RunCase(std::string name_, Folder before_, std::vector<std::string> args_, std::string expected_stdout_,
+            int expected_status_, Folder after_, std::vector<std::string> environment_ = {})
+        : name(std::move(name_)), before(std::move(before_)), args(std::move(args_)),
+          expected_stdout(std::move(expected_stdout_)), expected_status(expected_status_),
+          after(std::move(after_)), environment(std::move(environment_)) {}
     std::string name;
     Folder before;
     std::vector<std::string> args;
     std::string expected_stdout;
     int expected_status;
     Folder after;
+    std::vector<std::string> environment;  // added to plovan's environment
 };
 
 void PrintTo(const RunCase &c, std::ostream *os) { *os << c.name; }
 
+// Root may read and write any file, so a folder with a file that its owner
+// may not read or write cannot make a run fail as root.
+bool needs_non_root(const Folder &folder) {
+    for (const auto &entry : folder)
+        if (entry.second == unreadable_entry || entry.second.rfind(read_only_marker, 0) == 0) return true;
+    return false;
+}
+
 void check_run(const RunCase &c) {
+    if (needs_non_root(c.before) && geteuid() == 0)
+        GTEST_SKIP() << "running as root, whom file permissions do not stop";
     TempDir dir;
     ASSERT_NO_FATAL_FAILURE(populate(dir, c.before));
-    ToolRun run = run_tool(PLOVAN_PATH, c.args, dir.path());
+    ToolRun run = run_tool(PLOVAN_PATH, c.args, dir.path(), c.environment);
     EXPECT_EQ(run.stdout_bytes, c.expected_stdout);
     EXPECT_EQ(run.exit_status, c.expected_status);
     expect_folder(snapshot(dir.path()), c.after);
@@ -229,28 +258,15 @@ std::vector<RunCase> command_line_cases() {
          no_input, 1, {{"FOO.EXE", exe(small_load)}}},
         {"double_extension_is_opened", {{"FOO.EXE.EXE", exe(small_load)}}, {"foo.exe", "1"}, "", 0,
          {{"FOO.EXE.EXE", exe(small_load)}, {"FOO.EXE.ROM", small_rom}}},
-        {"missing_input", outputs_only, {"rom1", "8"}, no_input, 1, outputs_only},
         {"missing_input_comes_before_a_bad_size", outputs_only, {"rom1", "0"}, no_input, 1, outputs_only},
-        {"directory_as_input", with(outputs_only, "ROM1.EXE", directory_entry), {"rom1", "8"}, no_input, 1,
-         with(outputs_only, "ROM1.EXE", directory_entry)},
         {"switch_as_size", existing, {"rom1", "/h"}, bad_size, 1, existing},
         {"switch_as_size_without_input", outputs_only, {"rom1", "/h"}, no_input, 1, outputs_only},
         {"bad_size_with_auto_size", existing, {"rom1", "0", "/a"}, bad_size, 1, existing},
         {"bad_size_comes_before_a_short_header", with(outputs_only, "ROM1.EXE", "MZ"), {"rom1", "33"},
          bad_size, 1, with(outputs_only, "ROM1.EXE", "MZ")},
-        {"empty_input", with(outputs_only, "ROM1.EXE", ""), {"rom1", "8"}, no_header, 1,
-         with(outputs_only, "ROM1.EXE", "")},
-        {"header_of_511_bytes", with(outputs_only, "ROM1.EXE", exe_header().substr(0, 511)),
-         {"rom1", "8"}, no_header, 1, with(outputs_only, "ROM1.EXE", exe_header().substr(0, 511))},
         {"short_header_comes_before_relocations",
          with(outputs_only, "ROM1.EXE", with_byte(exe_header(), 6, 1).substr(0, 300)), {"rom1", "8"},
          no_header, 1, with(outputs_only, "ROM1.EXE", with_byte(exe_header(), 6, 1).substr(0, 300))},
-        {"header_without_load_image", with(outputs_only, "ROM1.EXE", exe_header()), {"rom1", "8"},
-         no_load_image, 1, with(outputs_only, "ROM1.EXE", exe_header())},
-        {"relocation_count_low_byte", with(outputs_only, "ROM1.EXE", with_byte(exe(small_load), 6, 1)),
-         {"rom1", "8"}, relocatable, 1, with(outputs_only, "ROM1.EXE", with_byte(exe(small_load), 6, 1))},
-        {"relocation_count_high_byte", with(outputs_only, "ROM1.EXE", with_byte(exe(small_load), 7, 1)),
-         {"rom1", "8"}, relocatable, 1, with(outputs_only, "ROM1.EXE", with_byte(exe(small_load), 7, 1))},
         {"relocations_come_before_a_missing_load_image",
          with(outputs_only, "ROM1.EXE", with_byte(exe_header(), 7, 1)), {"rom1", "8"}, relocatable, 1,
          with(outputs_only, "ROM1.EXE", with_byte(exe_header(), 7, 1))},
@@ -259,8 +275,6 @@ std::vector<RunCase> command_line_cases() {
          "", 0,
          {{"ROM1.EXE", with_byte(with_byte(with_byte(exe(small_load), 0, 0), 1, 0), 8, 2)},
           {"ROM1.ROM", small_rom}}},
-        {"trim_failure_opens_no_output", with(outputs_only, "ROM1.EXE", exe(std::string(600, '\0'))),
-         {"rom1", "1", "/t"}, no_marker, 1, with(outputs_only, "ROM1.EXE", exe(std::string(600, '\0')))},
         {"rom_run_leaves_the_hex_file", with(input_only, "ROM1.HEX", old_hex), {"rom1", "1"}, "", 0,
          with(with(input_only, "ROM1.HEX", old_hex), "ROM1.ROM", small_rom)},
         {"hex_run_leaves_the_rom_file", with(input_only, "ROM1.ROM", old_rom), {"rom1", "1", "/h"}, "", 0,
@@ -485,27 +499,80 @@ TEST(PlovanHex, AllFillingImageOf512Bytes) {
 }
 
 // ---------------------------------------------------------------------------
-// Output files that cannot be made or written; these fail as root too.
+// Every failure a user can meet, one row each: the message, the status, and
+// what is left on disk. A failure before the output is opened creates no
+// file; the file of the other kind is never touched.
 
-std::vector<RunCase> output_failure_cases() {
+Folder merged(Folder folder, const Folder &more) {
+    folder.insert(more.begin(), more.end());
+    return folder;
+}
+
+std::vector<RunCase> fault_cases() {
     const Folder input = {{"ROM1.EXE", exe(small_load)}};
+    const Folder outputs = {{"ROM1.ROM", old_rom}, {"ROM1.HEX", old_hex}};
+    const Folder old_rom_file = {{"ROM1.ROM", old_rom}};
+    const Folder old_hex_file = {{"ROM1.HEX", old_hex}};
+    const auto input_is = [&](const std::string &content) { return with(outputs, "ROM1.EXE", content); };
+    const std::string no_load_image_input = exe_header();
+    const std::string unmarked_input = exe(std::string(600, '\0'));
+    // The injected close failure; the sanitizer runtime must let a library
+    // be preloaded before it.
+    const char *asan_options = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> failing_rom_close = {
+        std::string("LD_PRELOAD=") + CLOSE_FAILURE_PRELOAD, "FAILING_CLOSE_NAME=ROM1.ROM",
+        std::string("ASAN_OPTIONS=") + (asan_options ? asan_options : "") + ":verify_asan_link_order=0"};
     return {
-        {"rom_name_is_a_directory", with(input, "ROM1.ROM", directory_entry), {"rom1", "8"}, no_rom_file, 1,
-         with(input, "ROM1.ROM", directory_entry)},
-        {"hex_name_is_a_directory", with(input, "ROM1.HEX", directory_entry), {"rom1", "8", "/h"}, no_hex_file,
-         1, with(input, "ROM1.HEX", directory_entry)},
-        {"rom_write_fails", with(input, "ROM1.ROM", link_to("/dev/full")), {"rom1", "8"}, rom_write_failed, 1,
-         with(input, "ROM1.ROM", link_to("/dev/full"))},
-        {"hex_close_fails", with(input, "ROM1.HEX", link_to("/dev/full")), {"rom1", "0.5", "/h"}, "", 255,
-         with(input, "ROM1.HEX", link_to("/dev/full"))},
-        {"hex_writes_fail", with(input, "ROM1.HEX", link_to("/dev/full")), {"rom1", "32", "/h"}, "", 255,
-         with(input, "ROM1.HEX", link_to("/dev/full"))},
+        {"missing_input", outputs, {"rom1", "8"}, no_input, 1, outputs},
+        {"missing_input_creates_nothing", {}, {"rom1", "8", "/h"}, no_input, 1, {}},
+        {"directory_as_input", input_is(directory_entry), {"rom1", "8"}, no_input, 1, input_is(directory_entry)},
+        {"unreadable_input", input_is(unreadable_entry), {"rom1", "8"}, no_input, 1, input_is(unreadable_entry)},
+        {"empty_input", input_is(""), {"rom1", "8"}, no_header, 1, input_is("")},
+        {"header_of_511_bytes", input_is(exe_header().substr(0, 511)), {"rom1", "8"}, no_header, 1,
+         input_is(exe_header().substr(0, 511))},
+        {"relocation_count_low_byte", input_is(with_byte(exe(small_load), 6, 1)), {"rom1", "8"}, relocatable, 1,
+         input_is(with_byte(exe(small_load), 6, 1))},
+        {"relocation_count_high_byte", input_is(with_byte(exe(small_load), 7, 1)), {"rom1", "8", "/h"},
+         relocatable, 1, input_is(with_byte(exe(small_load), 7, 1))},
+        {"header_without_load_image", input_is(no_load_image_input), {"rom1", "8"}, no_load_image, 1,
+         input_is(no_load_image_input)},
+        {"size_out_of_range", input_is(exe(small_load)), {"rom1", "33"}, bad_size, 1, input_is(exe(small_load))},
+        {"trim_finds_no_marker", input_is(unmarked_input), {"rom1", "1", "/t"}, no_marker, 1,
+         input_is(unmarked_input)},
+        {"trim_finds_no_marker_creates_nothing", {{"ROM1.EXE", unmarked_input}}, {"rom1", "1", "/t", "/h"},
+         no_marker, 1, {{"ROM1.EXE", unmarked_input}}},
+        {"rom_name_is_a_directory", merged(with(input, "ROM1.ROM", directory_entry), old_hex_file), {"rom1", "8"},
+         no_rom_file, 1, merged(with(input, "ROM1.ROM", directory_entry), old_hex_file)},
+        {"hex_name_is_a_directory", merged(with(input, "ROM1.HEX", directory_entry), old_rom_file),
+         {"rom1", "8", "/h"}, no_hex_file, 1, merged(with(input, "ROM1.HEX", directory_entry), old_rom_file)},
+        {"rom_file_is_read_only", merged(with(input, "ROM1.ROM", read_only(old_rom)), old_hex_file),
+         {"rom1", "8"}, no_rom_file, 1, merged(with(input, "ROM1.ROM", read_only(old_rom)), old_hex_file)},
+        {"hex_file_is_read_only", merged(with(input, "ROM1.HEX", read_only(old_hex)), old_rom_file),
+         {"rom1", "8", "/h"}, no_hex_file, 1, merged(with(input, "ROM1.HEX", read_only(old_hex)), old_rom_file)},
+        {"rom_write_fails_on_a_full_disk", merged(with(input, "ROM1.ROM", link_to("/dev/full")), old_hex_file),
+         {"rom1", "8"}, rom_write_failed, 1, merged(with(input, "ROM1.ROM", link_to("/dev/full")), old_hex_file)},
+        {"hex_writes_fail_on_a_full_disk", merged(with(input, "ROM1.HEX", link_to("/dev/full")), old_rom_file),
+         {"rom1", "32", "/h"}, "", 255, merged(with(input, "ROM1.HEX", link_to("/dev/full")), old_rom_file)},
+        {"hex_close_fails_writing_the_last_text",
+         merged(with(input, "ROM1.HEX", link_to("/dev/full")), old_rom_file), {"rom1", "0.5", "/h"}, "", 255,
+         merged(with(input, "ROM1.HEX", link_to("/dev/full")), old_rom_file)},
+        {"rom_close_fails", merged(input, old_hex_file), {"rom1", "1"}, "", 255,
+         merged(with(input, "ROM1.ROM", small_rom), old_hex_file), failing_rom_close},
     };
 }
 
-class PlovanOutputFailure : public testing::TestWithParam<RunCase> {};
-TEST_P(PlovanOutputFailure, Run) { check_run(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Cases, PlovanOutputFailure, testing::ValuesIn(output_failure_cases()), case_name);
+class PlovanFault : public testing::TestWithParam<RunCase> {};
+TEST_P(PlovanFault, Run) { check_run(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Cases, PlovanFault, testing::ValuesIn(fault_cases()), case_name);
+
+// The injection itself: without a name to fail, the same run succeeds.
+TEST(PlovanFaultInjection, CloseSucceedsWhenNoNameIsGiven) {
+    const Folder input = {{"ROM1.EXE", exe(small_load)}};
+    const char *asan_options = std::getenv("ASAN_OPTIONS");
+    check_run({"", input, {"rom1", "1"}, "", 0, with(input, "ROM1.ROM", small_rom),
+               {std::string("LD_PRELOAD=") + CLOSE_FAILURE_PRELOAD,
+                std::string("ASAN_OPTIONS=") + (asan_options ? asan_options : "") + ":verify_asan_link_order=0"}});
+}
 
 TEST(PlovanOutput, NewFileGetsReadAndWritePermissionUnderTheUmask) {
     for (mode_t mask : {mode_t(0), mode_t(027)})

@@ -14,8 +14,18 @@
 #include <sstream>
 
 ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
-                 const std::string &work_dir) {
+                 const std::string &work_dir, const std::vector<std::string> &environment) {
     ToolRun result{"", -1};
+    std::vector<char *> envp;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        std::string name = std::string(*entry).substr(0, std::string(*entry).find('='));
+        bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string &e) {
+            return e.compare(0, name.size() + 1, name + "=") == 0;
+        });
+        if (!replaced) envp.push_back(*entry);
+    }
+    for (const std::string &e : environment) envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return result;
     pid_t pid = fork();
@@ -30,7 +40,7 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
         close(pipe_fds[0]);
         close(pipe_fds[1]);
         if (chdir(work_dir.c_str()) != 0) _exit(126);
-        execv(executable.c_str(), argv.data());
+        execve(executable.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(pipe_fds[1]);

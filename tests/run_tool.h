@@ -12,8 +12,10 @@ struct ToolRun {
 
 // Runs `executable` with `args` in directory `work_dir`, standard input
 // empty and standard error passed through; returns its stdout and status.
+// `environment` holds "NAME=value" entries that are added to the tool's
+// environment or replace entries of the same name.
 ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
-                 const std::string &work_dir = ".");
+                 const std::string &work_dir = ".", const std::vector<std::string> &environment = {});
 
 // A fresh directory under the system's temporary folder, removed with
 // everything in it when the object goes.
