@@ -93,9 +93,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // The trim warning goes to standard output; the fuzzer reports on stderr.
     require(std::freopen("/dev/null", "w", stdout) != nullptr, "standard output to /dev/null");
     const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/plovan_fuzz.XXXXXX";
+    std::string pattern = std::string(base && *base ? base : P_tmpdir) + "/plovan_fuzz.XXXXXX";
     require(mkdtemp(&pattern[0]) != nullptr, "a work folder");
     work_dir = pattern;
+    std::atexit([] {
+        unlink((work_dir + "/FUZZ.ROM").c_str());
+        unlink((work_dir + "/FUZZ.HEX").c_str());
+        rmdir(work_dir.c_str());
+    });
     return 0;
 }
 
