@@ -3,20 +3,29 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
-ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
-                 const std::string &work_dir) {
-    ToolRun result{"", -1};
+namespace {
+
+ToolRun run(const std::string &executable, const std::vector<std::string> &args,
+            const std::string &work_dir, bool capture_stderr) {
+    ToolRun result{"", -1, ""};
+    std::FILE *error_file = capture_stderr ? std::tmpfile() : nullptr;
+    if (capture_stderr && error_file == nullptr) return result;
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return result;
+    if (pipe(pipe_fds) != 0) {
+        if (error_file) std::fclose(error_file);
+        return result;
+    }
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char *> argv;
@@ -26,6 +35,7 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
         int null_fd = open("/dev/null", O_RDONLY);
         dup2(null_fd, 0);
         dup2(pipe_fds[1], 1);
+        if (error_file) dup2(fileno(error_file), 2);
         close(pipe_fds[0]);
         close(pipe_fds[1]);
         if (chdir(work_dir.c_str()) != 0) _exit(126);
@@ -40,7 +50,38 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         result.exit_status = WEXITSTATUS(status);
+    if (error_file) {
+        std::rewind(error_file);
+        char chunk[4096];
+        std::size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, error_file)) > 0)
+            result.stderr_bytes.append(chunk, got);
+        std::fclose(error_file);
+    }
     return result;
+}
+
+}  // namespace
+
+ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
+                 const std::string &work_dir) {
+    return run(executable, args, work_dir, false);
+}
+
+ToolRun run_tool_with_stderr(const std::string &executable, const std::vector<std::string> &args,
+                             const std::string &work_dir) {
+    return run(executable, args, work_dir, true);
+}
+
+std::string find_in_path(const std::string &name) {
+    const char *path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
 }
 
 TempDir::TempDir() {
@@ -82,5 +123,19 @@ std::vector<std::string> list_dir(const std::string &path) {
         closedir(dir);
     }
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> list_tree(const std::string &path) {
+    std::vector<std::string> names;
+    for (const std::string &name : list_dir(path)) {
+        std::string full = path + "/" + name;
+        struct stat info;
+        if (lstat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            for (const std::string &inner : list_tree(full)) names.push_back(name + "/" + inner);
+        } else {
+            names.push_back(name);
+        }
+    }
     return names;
 }

@@ -8,12 +8,19 @@
 struct ToolRun {
     std::string stdout_bytes;
     int exit_status;  // 0 to 255, or -1 when the tool did not exit normally
+    std::string stderr_bytes;  // filled by run_tool_with_stderr only
 };
 
 // Runs `executable` with `args` in directory `work_dir`, standard input
 // empty and standard error passed through; returns its stdout and status.
 ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
                  const std::string &work_dir = ".");
+// As run_tool, but standard error is captured too instead of passed through.
+ToolRun run_tool_with_stderr(const std::string &executable, const std::vector<std::string> &args,
+                             const std::string &work_dir = ".");
+// The full name of program `name` in the first directory of PATH that holds
+// it, or "" when none does.
+std::string find_in_path(const std::string &name);
 
 // A fresh directory under the system's temporary folder, removed with
 // everything in it when the object goes.
@@ -35,5 +42,8 @@ bool write_file(const std::string &path, const std::string &bytes);
 bool read_file(const std::string &path, std::string &bytes);
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> list_dir(const std::string &path);
+// Every entry below a directory that is not itself a directory, as a path
+// relative to it ("bin/vespin"), sorted.
+std::vector<std::string> list_tree(const std::string &path);
 
 #endif
