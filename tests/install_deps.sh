@@ -5,6 +5,10 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
     cmake \
+    dpkg-dev \
+    file \
     g++ \
     libgtest-dev \
-    make
+    make \
+    man-db \
+    mandoc

@@ -3,6 +3,7 @@
 // and runs them from a scratch root as the build tree's tools run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -15,12 +16,15 @@ namespace {
 
 const std::string source_dir = SOURCE_DIR;
 const std::string build_dir = BUILD_DIR;
-const std::vector<std::string> manual_pages = {"vespin"};
+const std::vector<std::string> manual_pages = {"vespin", "plovan"};
 
-// Finds a program that a test needs. When it is missing, the test is skipped
-// with the Debian package to install, or fails when run under CI.
+// Finds a program that a test needs, also in the system folders that an
+// ordinary user's PATH may lack. When it is missing, the test is skipped with
+// the Debian package to install, or fails when run under CI.
 void require_tool(const std::string &name, const std::string &package, std::string &path) {
     path = find_in_path(name);
+    for (const char *dir : {"/usr/sbin/", "/sbin/"})
+        if (path.empty() && access((dir + name).c_str(), X_OK) == 0) path = dir + name;
     if (!path.empty()) return;
     const char *ci = std::getenv("CI");
     if (ci != nullptr && std::string(ci) == "true")
@@ -49,8 +53,9 @@ std::string trimmed(const std::string &text) {
 
 TEST(ManualPages, LintCleanWithMandoc) {
     REQUIRE_TOOL(mandoc, "mandoc", "mandoc");
-    // The pages sit in a manual tree of their own, so that their references
-    // to each other are found.
+    REQUIRE_TOOL(makewhatis, "makewhatis", "mandoc");
+    // The pages sit in an indexed manual tree of their own, so that their
+    // references to each other are found.
     TempDir tree;
     ASSERT_EQ(mkdir(tree.file("man1").c_str(), 0755), 0);
     for (const std::string &tool : manual_pages) {
@@ -58,6 +63,7 @@ TEST(ManualPages, LintCleanWithMandoc) {
         ASSERT_TRUE(read_file(page_source(tool), page)) << tool;
         ASSERT_TRUE(write_file(tree.file("man1/" + tool + ".1"), page)) << tool;
     }
+    ASSERT_EQ(run_tool(makewhatis, {tree.path()}).exit_status, 0);
     for (const std::string &tool : manual_pages) {
         SCOPED_TRACE(tool);
         ToolRun run = run_tool_with_stderr(
