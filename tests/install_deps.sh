@@ -4,6 +4,7 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
+    as31 \
     cmake \
     dpkg-dev \
     file \
@@ -11,4 +12,5 @@ apt-get install -y --no-install-recommends \
     libgtest-dev \
     make \
     man-db \
-    mandoc
+    mandoc \
+    sigrok-firmware-fx2lafw

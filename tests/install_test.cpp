@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,12 +21,11 @@ const std::vector<std::string> manual_pages = {"vespin", "plovan"};
 // ordinary user's PATH may lack. When it is missing, the test is skipped with
 // the Debian package to install, or fails when run under CI.
 void require_tool(const std::string &name, const std::string &package, std::string &path) {
-    path = find_in_path(name);
+    path = find_on_path(name);
     for (const char *dir : {"/usr/sbin/", "/sbin/"})
         if (path.empty() && access((dir + name).c_str(), X_OK) == 0) path = dir + name;
     if (!path.empty()) return;
-    const char *ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true")
+    if (running_under_ci())
         FAIL() << name << " not found; the Debian package " << package << " provides it";
     GTEST_SKIP() << name << " not found; install the Debian package " << package;
 }
@@ -107,13 +105,61 @@ TEST(ManualPages, ManShowsThemReadably) {
     }
 }
 
-// Runs `executable` on a copy of the sample image named blink.bin.
-ToolRun list_sample(const std::string &executable) {
+// What a run leaves behind in its folder.
+struct Outcome {
+    ToolRun run;
+    std::vector<std::string> files;     // the folder's names after the run
+    std::vector<std::string> contents;  // their bytes, in the same order
+};
+
+// Runs `executable` with `args` in a fresh folder that holds a copy of the
+// file `input` named `input_name`.
+void run_on_copy(const std::string &executable, const std::string &input,
+                 const std::string &input_name, const std::vector<std::string> &args,
+                 Outcome &outcome) {
     TempDir dir;
-    std::string image;
-    EXPECT_TRUE(read_file(source_dir + "/examples/blink.bin", image));
-    EXPECT_TRUE(write_file(dir.file("blink.bin"), image));
-    return run_tool(executable, {"blink.bin"}, dir.path());
+    std::string bytes;
+    ASSERT_TRUE(read_file(input, bytes)) << input;
+    ASSERT_TRUE(write_file(dir.file(input_name), bytes));
+    outcome.run = run_tool(executable, args, dir.path());
+    outcome.files = list_dir(dir.path());
+    for (const std::string &name : outcome.files) {
+        ASSERT_TRUE(read_file(dir.file(name), bytes)) << name;
+        outcome.contents.push_back(bytes);
+    }
+}
+
+// The tools in `bin_dir` must do on the samples what the build tree's do.
+void expect_same_runs_as_build_tree(const std::string &bin_dir) {
+    struct Case {
+        std::string tool, built, input, input_name;
+        std::vector<std::string> args, files_after;
+    };
+    const std::string blink = source_dir + "/examples/blink.bin";
+    const Case cases[] = {
+        {"vespin", VESPIN_PATH, blink, "blink.bin", {"blink.bin"}, {"blink.bin"}},
+        {"plovan", PLOVAN_PATH, SAMPLE_EXE_PATH, "OPTROM.EXE", {"optrom", "8"},
+         {"OPTROM.EXE", "OPTROM.ROM"}},
+        {"plovan", PLOVAN_PATH, SAMPLE_EXE_PATH, "OPTROM.EXE", {"optrom", "8", "/a"},
+         {"OPTROM.EXE", "OPTROM.ROM"}},
+        {"plovan", PLOVAN_PATH, SAMPLE_EXE_PATH, "OPTROM.EXE",
+         {"optrom", "8", "/t", "/s", "/c", "/h"}, {"OPTROM.EXE", "OPTROM.HEX"}},
+    };
+    for (const Case &c : cases) {
+        std::string trace = c.tool;
+        for (const std::string &arg : c.args) trace += " " + arg;
+        SCOPED_TRACE(trace);
+        Outcome ours, installed;
+        ASSERT_NO_FATAL_FAILURE(run_on_copy(c.built, c.input, c.input_name, c.args, ours));
+        ASSERT_NO_FATAL_FAILURE(
+            run_on_copy(bin_dir + "/" + c.tool, c.input, c.input_name, c.args, installed));
+        EXPECT_EQ(ours.run.exit_status, 0);
+        EXPECT_EQ(ours.files, c.files_after);
+        EXPECT_EQ(installed.run.exit_status, ours.run.exit_status);
+        EXPECT_EQ(installed.run.stdout_bytes, ours.run.stdout_bytes);
+        EXPECT_EQ(installed.files, ours.files);
+        EXPECT_TRUE(installed.contents == ours.contents) << "the files made differ";
+    }
 }
 
 TEST(CmakeInstall, PutsToolsUnderBinAndPagesUnderShareMan) {
@@ -121,8 +167,10 @@ TEST(CmakeInstall, PutsToolsUnderBinAndPagesUnderShareMan) {
     ToolRun install = run_tool(CMAKE_PATH, {"--install", build_dir, "--prefix", prefix.path()});
     ASSERT_EQ(install.exit_status, 0) << install.stdout_bytes;
     EXPECT_EQ(list_tree(prefix.path()), (std::vector<std::string>{
+                                            "bin/plovan",
                                             "bin/vespin",
                                             "share/doc/vespin-plovan/copyright",
+                                            "share/man/man1/plovan.1",
                                             "share/man/man1/vespin.1",
                                         }));
     for (const std::string &tool : manual_pages) {
@@ -131,10 +179,7 @@ TEST(CmakeInstall, PutsToolsUnderBinAndPagesUnderShareMan) {
         ASSERT_TRUE(read_file(page_source(tool), source));
         EXPECT_EQ(installed, source) << tool;
     }
-    ToolRun ours = list_sample(VESPIN_PATH);
-    ToolRun installed = list_sample(prefix.file("bin/vespin"));
-    EXPECT_EQ(installed.stdout_bytes, ours.stdout_bytes);
-    EXPECT_EQ(installed.exit_status, ours.exit_status);
+    expect_same_runs_as_build_tree(prefix.file("bin"));
 }
 
 class DebianPackage : public testing::Test {
@@ -181,6 +226,7 @@ TEST_F(DebianPackage, HoldsBothToolsTheirPagesAndTheCopyright) {
     EXPECT_EQ(entries, (std::vector<std::string>{
                            "drwxr-xr-x root/root ./usr/",
                            "drwxr-xr-x root/root ./usr/bin/",
+                           "-rwxr-xr-x root/root ./usr/bin/plovan",
                            "-rwxr-xr-x root/root ./usr/bin/vespin",
                            "drwxr-xr-x root/root ./usr/share/",
                            "drwxr-xr-x root/root ./usr/share/doc/",
@@ -188,6 +234,7 @@ TEST_F(DebianPackage, HoldsBothToolsTheirPagesAndTheCopyright) {
                            "-rw-r--r-- root/root ./usr/share/doc/vespin-plovan/copyright",
                            "drwxr-xr-x root/root ./usr/share/man/",
                            "drwxr-xr-x root/root ./usr/share/man/man1/",
+                           "-rw-r--r-- root/root ./usr/share/man/man1/plovan.1.gz",
                            "-rw-r--r-- root/root ./usr/share/man/man1/vespin.1.gz",
                        }));
 }
@@ -211,12 +258,12 @@ TEST_F(DebianPackage, InstalledToolsRunFromAScratchRoot) {
     TempDir root;
     ASSERT_EQ(run_tool(dpkg, {"-x", deb, root.path()}).exit_status, 0);
 
-    ToolRun ours = list_sample(VESPIN_PATH);
-    ToolRun installed = list_sample(root.file("usr/bin/vespin"));
-    EXPECT_EQ(installed.exit_status, 0);
-    EXPECT_EQ(installed.stdout_bytes, ours.stdout_bytes);
+    expect_same_runs_as_build_tree(root.file("usr/bin"));
+
+    // The banner shows the package's version.
+    ToolRun usage = run_tool(root.file("usr/bin/vespin"), {"-"});
     std::string banner = "VESPIN -\t8051 (MCS-51) disassembler, version " + field("Version") + "\r\n";
-    EXPECT_EQ(installed.stdout_bytes.compare(0, banner.size(), banner), 0);
+    EXPECT_EQ(usage.stdout_bytes.compare(0, banner.size(), banner), 0) << usage.stdout_bytes;
 
     REQUIRE_TOOL(gzip, "gzip", "gzip");
     for (const std::string &tool : manual_pages) {

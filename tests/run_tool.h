@@ -18,9 +18,6 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
 // As run_tool, but standard error is captured too instead of passed through.
 ToolRun run_tool_with_stderr(const std::string &executable, const std::vector<std::string> &args,
                              const std::string &work_dir = ".");
-// The full name of program `name` in the first directory of PATH that holds
-// it, or "" when none does.
-std::string find_in_path(const std::string &name);
 
 // A fresh directory under the system's temporary folder, removed with
 // everything in it when the object goes.
@@ -45,5 +42,12 @@ std::vector<std::string> list_dir(const std::string &path);
 // Every entry below a directory that is not itself a directory, as a path
 // relative to it ("bin/vespin"), sorted.
 std::vector<std::string> list_tree(const std::string &path);
+
+// Tools of other projects that tests use as references.
+// The full name of the executable `name` found through PATH, or "".
+std::string find_on_path(const std::string &name);
+// True under CI (environment CI=true), where a missing reference tool or
+// input is a failure; elsewhere a test may skip without it.
+bool running_under_ci();
 
 #endif
