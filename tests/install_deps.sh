@@ -7,4 +7,9 @@ apt-get install -y --no-install-recommends \
     cmake \
     g++ \
     libgtest-dev \
-    make
+    make \
+    binutils \
+    nasm \
+    qemu-system-x86 \
+    seabios \
+    srecord

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,11 +13,12 @@
 #include <iterator>
 #include <sstream>
 
-ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
-                 const std::string &work_dir) {
-    ToolRun result{"", -1};
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return result;
+namespace {
+
+// Starts `executable` with `args` in `work_dir`, standard input empty and
+// standard output on `stdout_fd`; returns its pid, or -1.
+pid_t spawn(const std::string &executable, const std::vector<std::string> &args,
+            const std::string &work_dir, int stdout_fd) {
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char *> argv;
@@ -25,13 +27,24 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
         argv.push_back(nullptr);
         int null_fd = open("/dev/null", O_RDONLY);
         dup2(null_fd, 0);
-        dup2(pipe_fds[1], 1);
-        close(pipe_fds[0]);
-        close(pipe_fds[1]);
+        dup2(stdout_fd, 1);
+        if (stdout_fd != 1) close(stdout_fd);
         if (chdir(work_dir.c_str()) != 0) _exit(126);
         execv(executable.c_str(), argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+}  // namespace
+
+ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
+                 const std::string &work_dir) {
+    ToolRun result{"", -1};
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return result;
+    fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
+    pid_t pid = spawn(executable, args, work_dir, pipe_fds[1]);
     close(pipe_fds[1]);
     char buffer[65536];
     ssize_t n;
@@ -41,6 +54,58 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         result.exit_status = WEXITSTATUS(status);
     return result;
+}
+
+BackgroundTool::BackgroundTool(const std::string &executable, const std::vector<std::string> &args,
+                               const std::string &work_dir) {
+    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd < 0) return;
+    pid_ = spawn(executable, args, work_dir, null_fd);
+    close(null_fd);
+}
+
+BackgroundTool::~BackgroundTool() { stop(); }
+
+bool BackgroundTool::wait_for_text(const std::string &path, const std::string &text,
+                                   int limit_seconds) {
+    std::string bytes;
+    for (int tick = 0; tick < limit_seconds * 20; ++tick) {
+        bool exited = !running();
+        if (read_file(path, bytes) && bytes.find(text) != std::string::npos) return true;
+        if (exited) return false;
+        usleep(50000);
+    }
+    return false;
+}
+
+bool BackgroundTool::running() {
+    if (pid_ <= 0) return false;
+    if (waitpid(pid_, nullptr, WNOHANG) != pid_) return true;
+    pid_ = -1;
+    return false;
+}
+
+void BackgroundTool::stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+std::string find_on_path(const std::string &name) {
+    const char *path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+bool running_in_ci() {
+    const char *ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
 }
 
 TempDir::TempDir() {
