@@ -4,11 +4,11 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
+    binutils \
     cmake \
     g++ \
     libgtest-dev \
     make \
-    binutils \
     nasm \
     qemu-system-x86 \
     seabios \
