@@ -4,6 +4,7 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
+    as31 \
     binutils \
     cmake \
     g++ \
@@ -12,4 +13,5 @@ apt-get install -y --no-install-recommends \
     nasm \
     qemu-system-x86 \
     seabios \
+    sigrok-firmware-fx2lafw \
     srecord

@@ -47,8 +47,8 @@ std::string varied_bytes(size_t count) {
     return bytes;
 }
 
-// A load image of 1,000 bytes: code-like bytes, then the 99h AAh marker at
-// offsets 1,998 and 1,999 with 00h and 90h filling before it.
+// A load image of 2,000 bytes: 1,000 varied bytes, 90h filling with a run of
+// 00h in it, and the 99h AAh marker at offsets 1,998 and 1,999.
 std::string marked_bytes() {
     std::string bytes = varied_bytes(1000);
     bytes.resize(1998, '\x90');
@@ -56,7 +56,25 @@ std::string marked_bytes() {
     return bytes + "\x99\xaa";
 }
 
-#ifdef PLOVAN_PATH
+// Runs plovan with `args` in `dir`; it must succeed, silently, and leave
+// the file `output`, whose bytes are returned in `bytes`.
+void convert(const TempDir &dir, const std::vector<std::string> &args, const std::string &output,
+             std::string &bytes) {
+    ToolRun run = run_tool(PLOVAN_PATH, args, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.stdout_bytes;
+    ASSERT_EQ(run.stdout_bytes, "");
+    ASSERT_TRUE(read_file(dir.file(output), bytes)) << output;
+    ASSERT_FALSE(bytes.empty()) << output;
+}
+
+// "plovan NAME SIZE" followed by `switches`.
+std::vector<std::string> plovan_args(const char *name, const char *size,
+                                     const std::vector<std::string> &switches) {
+    std::vector<std::string> args{name, size};
+    args.insert(args.end(), switches.begin(), switches.end());
+    return args;
+}
+
 struct HexCase {
     const char *name;
     std::string load_image;
@@ -81,17 +99,11 @@ TEST_P(HexReaders, ReadTheHexFileAsTheRomBytes) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     ASSERT_TRUE(write_file(dir.file("IMAGE.EXE"), dos_executable(c.load_image)));
-    std::vector<std::string> args{"image", c.size};
-    args.insert(args.end(), c.switches.begin(), c.switches.end());
-    ToolRun binary = run_tool(PLOVAN_PATH, args, dir.path());
-    ASSERT_EQ(binary.exit_status, 0) << binary.stdout_bytes;
-    args.push_back("/H");
-    ToolRun hex = run_tool(PLOVAN_PATH, args, dir.path());
-    ASSERT_EQ(hex.exit_status, 0) << hex.stdout_bytes;
+    std::vector<std::string> args = plovan_args("image", c.size, c.switches);
     std::string rom, hex_text;
-    ASSERT_TRUE(read_file(dir.file("IMAGE.ROM"), rom));
-    ASSERT_TRUE(read_file(dir.file("IMAGE.HEX"), hex_text));
-    ASSERT_FALSE(rom.empty());
+    ASSERT_NO_FATAL_FAILURE(convert(dir, args, "IMAGE.ROM", rom));
+    args.push_back("/H");
+    ASSERT_NO_FATAL_FAILURE(convert(dir, args, "IMAGE.HEX", hex_text));
 
     ToolRun srec = run_tool(srec_cat, {"IMAGE.HEX", "-Intel", "-o", "-", "-Binary"}, dir.path());
     ASSERT_EQ(srec.exit_status, 0);
@@ -120,27 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
                     HexCase{"AutoSized", varied_bytes(1000), "16", {"/A", "/S", "/C"}},
                     HexCase{"Trimmed", marked_bytes(), "8", {"/T", "/C"}}),
     [](const testing::TestParamInfo<HexCase> &info) { return std::string(info.param.name); });
-#endif
-
-// Stand-in for the converter until it is on this branch: the load image
-// behind the 512-byte header, padded to 8 KB with FFh, with "/S" and "/C".
-void convert_by_hand(const TempDir &dir, bool add_checksum) {
-    std::string exe;
-    ASSERT_TRUE(read_file(dir.file("OPTROM.EXE"), exe));
-    ASSERT_GT(exe.size(), 512u);
-    std::string rom = exe.substr(512);
-    rom.resize(8192, '\xff');
-    rom[2] = 8192 / 512;
-    if (add_checksum) rom.back() = char((256 - byte_sum(rom.substr(0, rom.size() - 1))) & 0xff);
-    ASSERT_TRUE(write_file(dir.file("OPTROM.ROM"), rom));
-}
 
 struct BootCase {
-    const char *switches;
+    const char *name;
+    std::vector<std::string> switches;
+    size_t rom_length;
     bool add_checksum;
 };
 
-void PrintTo(const BootCase &c, std::ostream *os) { *os << '"' << c.switches << '"'; }
+void PrintTo(const BootCase &c, std::ostream *os) { *os << c.name; }
 
 class OptionRomBoot : public testing::TestWithParam<BootCase> {};
 
@@ -160,14 +160,10 @@ TEST_P(OptionRomBoot, SeabiosRunsTheRomOnlyWithItsChecksum) {
                                         TEST_DATA_DIR "/firmware/debugcon_rom.asm"},
                                  dir.path());
     ASSERT_EQ(assembled.exit_status, 0) << assembled.stdout_bytes;
-    ASSERT_NO_FATAL_FAILURE(convert_by_hand(dir, c.add_checksum));
-
     std::string rom;
-    ASSERT_TRUE(read_file(dir.file("OPTROM.ROM"), rom));
-    ASSERT_GE(rom.size(), 512u);
-    ASSERT_EQ(rom.size() % 512, 0u);
-    ASSERT_EQ(rom.compare(0, 2, "\x55\xaa"), 0);
-    ASSERT_EQ(static_cast<unsigned char>(rom[2]), rom.size() / 512);
+    ASSERT_NO_FATAL_FAILURE(convert(dir, plovan_args("optrom", "8", c.switches), "OPTROM.ROM", rom));
+    ASSERT_EQ(rom.size(), c.rom_length);
+    ASSERT_EQ(rom.compare(0, 3, std::string{'\x55', '\xaa', char(c.rom_length / 512)}), 0);
     // Without "/C" the image must be one that a checksum test refuses.
     ASSERT_EQ(byte_sum(rom) == 0, c.add_checksum);
 
@@ -187,25 +183,19 @@ TEST_P(OptionRomBoot, SeabiosRunsTheRomOnlyWithItsChecksum) {
     EXPECT_EQ(bios_log.rfind("SeaBIOS (version ", 0), 0u) << bios_log;
     const bool refused =
         bios_log.find("Found option rom with bad checksum: loc=") != std::string::npos;
-    if (c.add_checksum) {
-        EXPECT_EQ(rom_log, rom_text);
-        EXPECT_FALSE(refused) << bios_log;
-        EXPECT_NE(bios_log.find("Searching bootorder for: /rom@genroms/OPTROM.ROM\n"),
-                  std::string::npos)
-            << bios_log;
-    } else {
-        EXPECT_EQ(rom_log, "");
-        EXPECT_TRUE(refused) << bios_log;
-    }
+    const bool taken =
+        bios_log.find("Searching bootorder for: /rom@genroms/OPTROM.ROM\n") != std::string::npos;
+    EXPECT_EQ(rom_log, c.add_checksum ? rom_text : "");
+    EXPECT_EQ(refused, !c.add_checksum) << bios_log;
+    EXPECT_EQ(taken, c.add_checksum) << bios_log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, OptionRomBoot,
-                         testing::Values(BootCase{"/S /C", true}, BootCase{"/S", false}),
-                         [](const testing::TestParamInfo<BootCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.switches; *p; ++p)
-                                 if (*p != '/' && *p != ' ') name += *p;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Switches, OptionRomBoot,
+    testing::Values(BootCase{"EightKilobytesSigned", {"/S", "/C"}, 8192, true},
+                    BootCase{"AutoSizedSigned", {"/A", "/S", "/C"}, 512, true},
+                    BootCase{"TrimmedSigned", {"/T", "/S", "/C"}, 512, true},
+                    BootCase{"EightKilobytesUnsigned", {"/S"}, 8192, false}),
+    [](const testing::TestParamInfo<BootCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

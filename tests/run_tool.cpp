@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,22 +93,6 @@ void BackgroundTool::stop() {
     pid_ = -1;
 }
 
-std::string find_on_path(const std::string &name) {
-    const char *path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
-
-bool running_in_ci() {
-    const char *ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
 TempDir::TempDir() {
     const char *base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/tooltest.XXXXXX";
@@ -148,4 +133,28 @@ std::vector<std::string> list_dir(const std::string &path) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string find_on_path(const std::string &name) {
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        std::string candidate = dir + "/" + name;
+        start = end + 1;
+        // Only absolute entries: run_tool changes directory before it starts a tool.
+        struct stat info;
+        if (!dir.empty() && dir[0] == '/' && stat(candidate.c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return "";
+}
+
+bool running_under_ci() {
+    const char *ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
 }

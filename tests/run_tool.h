@@ -36,21 +36,6 @@ private:
     int pid_ = -1;
 };
 
-// The full path of program `name` on PATH, or "" when there is none.
-std::string find_on_path(const std::string &name);
-// True under CI (CI=true), where every tool that a test uses must be present.
-bool running_in_ci();
-
-// In a test body: declares `path_var` as the path of program `name`. When
-// the program is missing, the test is skipped with a message naming the
-// Debian package that brings it, or under CI it fails.
-#define REQUIRE_TOOL(path_var, name, package)                                       \
-    const std::string path_var = find_on_path(name);                                \
-    if (path_var.empty()) {                                                         \
-        if (running_in_ci()) FAIL() << name " is missing: install Debian package " package; \
-        GTEST_SKIP() << name " is missing: install Debian package " package;        \
-    }
-
 // A fresh directory under the system's temporary folder, removed with
 // everything in it when the object goes.
 class TempDir {
@@ -71,5 +56,22 @@ bool write_file(const std::string &path, const std::string &bytes);
 bool read_file(const std::string &path, std::string &bytes);
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> list_dir(const std::string &path);
+
+// Tools of other projects that tests use as references.
+// The full name of the executable `name` found through PATH, or "".
+std::string find_on_path(const std::string &name);
+// True under CI (environment CI=true), where a missing reference tool or
+// input is a failure; elsewhere a test may skip without it.
+bool running_under_ci();
+
+// In a test body: declares `path_var` as the path of program `name`. When
+// the program is missing, the test is skipped with a message naming the
+// Debian package that brings it, or under CI it fails.
+#define REQUIRE_TOOL(path_var, name, package)                                       \
+    const std::string path_var = find_on_path(name);                                \
+    if (path_var.empty()) {                                                         \
+        if (running_under_ci()) FAIL() << name " is missing: install Debian package " package; \
+        GTEST_SKIP() << name " is missing: install Debian package " package;        \
+    }
 
 #endif

@@ -1,0 +1,3 @@
+#include "rom_converter.h"
+
+int main(int argc, char **argv) { return run_converter(argc, argv); }

@@ -1,0 +1,64 @@
+// Writing the image as a raw .ROM file or as Intel HEX records.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "rom_converter.h"
+
+namespace {
+
+constexpr char hex_digits[] = "0123456789ABCDEF";
+
+// ':', count, address, type, 16 data bytes and checksum, then CR LF.
+constexpr int record_size = 1 + 2 * (4 + 16 + 1) + 2;
+constexpr char end_record[] = ":00000001FF\r\n";
+
+char *put_hex2(char *out, unsigned byte) {
+    out[0] = hex_digits[(byte >> 4) & 15];
+    out[1] = hex_digits[byte & 15];
+    return out + 2;
+}
+
+// Stores a byte that the record's checksum covers.
+char *put_byte(char *out, unsigned byte, unsigned &sum) {
+    sum += byte;
+    return put_hex2(out, byte);
+}
+
+}  // namespace
+
+int write_rom_binary(const RomImage &image, const char *rom_name) {
+    int fd = open(rom_name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) fail_run("Cannot open binary output file\n");
+    if (write(fd, image.data, image.length) != ssize_t(image.length))
+        fail_run("Error writing binary output file\n");
+    return close(fd) == 0 ? 0 : 255;
+}
+
+// The stream is binary so that each line ends in exactly CR LF. A write that
+// fails on the way leaves the stream's error flag set, which the close
+// turns into status 255 like a failure of the close itself.
+int write_rom_hex(const RomImage &image, const char *hex_name) {
+    std::FILE *out = std::fopen(hex_name, "wb");
+    if (out == nullptr) fail_run("Cannot open hex output file\n");
+    char record[record_size];
+    for (unsigned offset = 0; offset < image.length; offset += 16) {
+        unsigned sum = 0;
+        char *p = record;
+        *p++ = ':';
+        p = put_byte(p, 16, sum);
+        p = put_byte(p, offset >> 8, sum);
+        p = put_byte(p, offset & 0xff, sum);
+        p = put_byte(p, 0, sum);
+        for (unsigned i = 0; i < 16; ++i) p = put_byte(p, image.data[offset + i], sum);
+        p = put_hex2(p, (0x100 - (sum & 0xff)) & 0xff);
+        p[0] = '\r';
+        p[1] = '\n';
+        std::fwrite(record, 1, sizeof record, out);
+    }
+    std::fwrite(end_record, 1, sizeof end_record - 1, out);
+    bool failed = std::ferror(out) != 0;
+    if (std::fclose(out) != 0) failed = true;
+    return failed ? 255 : 0;
+}

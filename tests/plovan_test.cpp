@@ -1,0 +1,565 @@
+// End-to-end tests of the ROM image converter: the built plovan run in a
+// fresh folder, its stdout bytes, exit status and every file left behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rom_converter.h"
+#include "run_tool.h"
+
+namespace {
+
+const std::string usage_text =
+    "PLOVAN filename romsize [/c /k /h /s /a /t]\n"
+    "    Do not put an extension on filename, assumes .exe\n"
+    "    Romsize is in kilobytes: eg. 8, 12.5, 16, etc\n"
+    "    /c puts checksum in end of rom image\n"
+    "    /h makes .hex instead of .rom file\n"
+    "    /s puts rom size / 512 in 3rd byte of image\n"
+    "    /a make image same size as input file (ignore romsize)\n"
+    "    /t trim rom image to last 99h, 0aah sequence in file\n";
+const std::string no_input = "Cannot open input\n";
+const std::string bad_size = "ROM size must be between .5K and 32K\n";
+const std::string no_header = "Cannot read exe header of input file\n";
+const std::string relocatable = "Exe header indicates relocatable items in file\n";
+const std::string no_load_image = "Error reading input\n";
+const std::string no_marker = "Signature not found in PLOVAN trim\n";
+const std::string trim_warning = "Warning: PLOVAN is trimming data that is not 00, FF, or 90 hex\n";
+const std::string no_rom_file = "Cannot open binary output file\n";
+const std::string rom_write_failed = "Error writing binary output file\n";
+const std::string no_hex_file = "Cannot open hex output file\n";
+
+const std::string old_rom = "an older ROM file, left from before";
+const std::string old_hex = "an older HEX file, left from before";
+
+// Folder contents by name. A directory and a symbolic link are entered as
+// these markers instead of bytes.
+using Folder = std::map<std::string, std::string>;
+const std::string directory_entry = "<directory>";
+std::string link_to(const std::string &target) { return "<link to " + target + ">"; }
+
+Folder snapshot(const std::string &dir) {
+    Folder folder;
+    for (const std::string &name : list_dir(dir)) {
+        std::string path = dir + "/" + name;
+        struct stat info;
+        std::string &entry = folder[name];
+        if (lstat(path.c_str(), &info) != 0) {
+            entry = "<gone>";
+        } else if (S_ISLNK(info.st_mode)) {
+            char target[PATH_MAX];
+            ssize_t n = readlink(path.c_str(), target, sizeof target);
+            entry = link_to(std::string(target, n > 0 ? std::size_t(n) : 0));
+        } else if (S_ISDIR(info.st_mode)) {
+            entry = directory_entry;
+        } else if (!read_file(path, entry)) {
+            entry = "<unreadable>";
+        }
+    }
+    return folder;
+}
+
+void populate(const TempDir &dir, const Folder &folder) {
+    ASSERT_FALSE(dir.path().empty());
+    for (const auto &[name, content] : folder) {
+        std::string path = dir.file(name);
+        if (content == directory_entry) {
+            ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << name;
+        } else if (content.rfind("<link to ", 0) == 0) {
+            std::string target = content.substr(9, content.size() - 10);
+            ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << name;
+        } else {
+            ASSERT_TRUE(write_file(path, content)) << name;
+        }
+    }
+}
+
+// Compares file by file, naming the first differing byte rather than
+// printing images of many kilobytes.
+void expect_folder(const Folder &actual, const Folder &expected) {
+    for (const auto &[name, content] : expected) {
+        auto found = actual.find(name);
+        if (found == actual.end()) {
+            ADD_FAILURE() << name << " is missing";
+            continue;
+        }
+        const std::string &got = found->second;
+        if (got == content) continue;
+        std::size_t at = 0;
+        while (at < got.size() && at < content.size() && got[at] == content[at]) ++at;
+        ADD_FAILURE() << name << ": " << got.size() << " bytes instead of " << content.size()
+                      << ", first difference at offset " << at;
+    }
+    for (const auto &entry : actual)
+        if (expected.count(entry.first) == 0) ADD_FAILURE() << entry.first << " should not exist";
+}
+
+std::string exe_header() {
+    std::string header(exe_header_size, '\0');
+    header[0] = 'M';
+    header[1] = 'Z';
+    header[8] = exe_header_size / 16;
+    return header;
+}
+
+std::string exe(const std::string &load_image) { return exe_header() + load_image; }
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s.push_back(char(v));
+    return s;
+}
+
+// Bytes 01h to 07h over and over: none is filler to the trim, and no
+// 99h AAh pair can occur.
+std::string pattern(std::size_t count) {
+    std::string s(count, '\0');
+    for (std::size_t i = 0; i < count; ++i) s[i] = char(1 + i % 7);
+    return s;
+}
+
+// `bytes` cut or filled out with FFh to `length`.
+std::string image_of(const std::string &bytes, std::size_t length) {
+    std::string image = bytes.substr(0, length);
+    image.resize(length, '\xff');
+    return image;
+}
+
+std::string with_byte(std::string image, std::size_t offset, int value) {
+    image[offset] = char(value);
+    return image;
+}
+
+// The last byte replaced so that all bytes add up to 0 modulo 256.
+std::string checksummed(std::string image) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i + 1 < image.size(); ++i) sum += std::uint8_t(image[i]);
+    image.back() = char((0x100 - sum % 0x100) % 0x100);
+    return image;
+}
+
+unsigned byte_sum(const std::string &image) {
+    unsigned sum = 0;
+    for (char c : image) sum += std::uint8_t(c);
+    return sum % 0x100;
+}
+
+// The Intel HEX text of an image, formatted by printf.
+std::string intel_hex(const std::string &image) {
+    std::string text;
+    char field[16];
+    for (std::size_t offset = 0; offset < image.size(); offset += 16) {
+        std::snprintf(field, sizeof field, ":10%04X00", unsigned(offset));
+        text += field;
+        unsigned sum = 0x10 + (offset >> 8) + (offset & 0xff);
+        for (std::size_t i = offset; i < offset + 16; ++i) {
+            std::snprintf(field, sizeof field, "%02X", unsigned(std::uint8_t(image[i])));
+            text += field;
+            sum += std::uint8_t(image[i]);
+        }
+        std::snprintf(field, sizeof field, "%02X\r\n", (0x100 - sum % 0x100) % 0x100);
+        text += field;
+    }
+    return text + ":00000001FF\r\n";
+}
+
+Folder with(Folder folder, const std::string &name, const std::string &content) {
+    folder[name] = content;
+    return folder;
+}
+
+// One run: the folder before, the arguments, and all that must follow.
+struct RunCase {
+    std::string name;
+    Folder before;
+    std::vector<std::string> args;
+    std::string expected_stdout;
+    int expected_status;
+    Folder after;
+};
+
+void PrintTo(const RunCase &c, std::ostream *os) { *os << c.name; }
+
+void check_run(const RunCase &c) {
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(populate(dir, c.before));
+    ToolRun run = run_tool(PLOVAN_PATH, c.args, dir.path());
+    EXPECT_EQ(run.stdout_bytes, c.expected_stdout);
+    EXPECT_EQ(run.exit_status, c.expected_status);
+    expect_folder(snapshot(dir.path()), c.after);
+}
+
+std::string case_name(const testing::TestParamInfo<RunCase> &info) { return info.param.name; }
+
+// ---------------------------------------------------------------------------
+// Command line, file names, input checks and the order of the failures.
+
+const std::string small_load = pattern(100);
+const std::string small_rom = image_of(small_load, 1024);
+
+std::vector<RunCase> command_line_cases() {
+    const Folder existing = {{"ROM1.EXE", exe(small_load)}, {"ROM1.ROM", old_rom}, {"ROM1.HEX", old_hex}};
+    const Folder input_only = {{"ROM1.EXE", exe(small_load)}};
+    const Folder outputs_only = {{"ROM1.ROM", old_rom}, {"ROM1.HEX", old_hex}};
+    const std::string long_base(max_base_name_length + 1, 'A');
+    const std::string longest_base(max_base_name_length, 'A');
+    return {
+        {"usage_without_arguments", existing, {}, usage_text, 1, existing},
+        {"usage_with_only_a_base_name", existing, {"rom1"}, usage_text, 1, existing},
+        {"lower_case_base_name_and_switch", input_only, {"rom1", "1", "/h"}, "", 0,
+         with(input_only, "ROM1.HEX", intel_hex(small_rom))},
+        {"mixed_case_base_name", input_only, {"Rom1", "1"}, "", 0,
+         with(input_only, "ROM1.ROM", small_rom)},
+        {"lower_case_input_file_is_not_found", {{"rom1.exe", exe(small_load)}}, {"rom1", "1"},
+         no_input, 1, {{"rom1.exe", exe(small_load)}}},
+        {"lower_case_checksum_switch", input_only, {"rom1", "1", "/c"}, "", 0,
+         with(input_only, "ROM1.ROM", checksummed(small_rom))},
+        {"switches_in_any_order_and_repeated", input_only, {"rom1", "1", "/c", "/s", "/S", "/c"}, "", 0,
+         with(input_only, "ROM1.ROM", checksummed(with_byte(small_rom, 2, 2)))},
+        {"unknown_arguments_are_skipped", input_only,
+         {"rom1", "1", "/K", "-C", "/CC", "C", "/", "/C/H", "-h", "/h ", "/X"}, "", 0,
+         with(input_only, "ROM1.ROM", small_rom)},
+        {"extension_on_base_name_gets_another", {{"FOO.EXE", exe(small_load)}}, {"foo.exe", "1"},
+         no_input, 1, {{"FOO.EXE", exe(small_load)}}},
+        {"double_extension_is_opened", {{"FOO.EXE.EXE", exe(small_load)}}, {"foo.exe", "1"}, "", 0,
+         {{"FOO.EXE.EXE", exe(small_load)}, {"FOO.EXE.ROM", small_rom}}},
+        {"missing_input", outputs_only, {"rom1", "8"}, no_input, 1, outputs_only},
+        {"missing_input_comes_before_a_bad_size", outputs_only, {"rom1", "0"}, no_input, 1, outputs_only},
+        {"directory_as_input", with(outputs_only, "ROM1.EXE", directory_entry), {"rom1", "8"}, no_input, 1,
+         with(outputs_only, "ROM1.EXE", directory_entry)},
+        {"switch_as_size", existing, {"rom1", "/h"}, bad_size, 1, existing},
+        {"switch_as_size_without_input", outputs_only, {"rom1", "/h"}, no_input, 1, outputs_only},
+        {"bad_size_with_auto_size", existing, {"rom1", "0", "/a"}, bad_size, 1, existing},
+        {"bad_size_comes_before_a_short_header", with(outputs_only, "ROM1.EXE", "MZ"), {"rom1", "33"},
+         bad_size, 1, with(outputs_only, "ROM1.EXE", "MZ")},
+        {"empty_input", with(outputs_only, "ROM1.EXE", ""), {"rom1", "8"}, no_header, 1,
+         with(outputs_only, "ROM1.EXE", "")},
+        {"header_of_511_bytes", with(outputs_only, "ROM1.EXE", exe_header().substr(0, 511)),
+         {"rom1", "8"}, no_header, 1, with(outputs_only, "ROM1.EXE", exe_header().substr(0, 511))},
+        {"short_header_comes_before_relocations",
+         with(outputs_only, "ROM1.EXE", with_byte(exe_header(), 6, 1).substr(0, 300)), {"rom1", "8"},
+         no_header, 1, with(outputs_only, "ROM1.EXE", with_byte(exe_header(), 6, 1).substr(0, 300))},
+        {"header_without_load_image", with(outputs_only, "ROM1.EXE", exe_header()), {"rom1", "8"},
+         no_load_image, 1, with(outputs_only, "ROM1.EXE", exe_header())},
+        {"relocation_count_low_byte", with(outputs_only, "ROM1.EXE", with_byte(exe(small_load), 6, 1)),
+         {"rom1", "8"}, relocatable, 1, with(outputs_only, "ROM1.EXE", with_byte(exe(small_load), 6, 1))},
+        {"relocation_count_high_byte", with(outputs_only, "ROM1.EXE", with_byte(exe(small_load), 7, 1)),
+         {"rom1", "8"}, relocatable, 1, with(outputs_only, "ROM1.EXE", with_byte(exe(small_load), 7, 1))},
+        {"relocations_come_before_a_missing_load_image",
+         with(outputs_only, "ROM1.EXE", with_byte(exe_header(), 7, 1)), {"rom1", "8"}, relocatable, 1,
+         with(outputs_only, "ROM1.EXE", with_byte(exe_header(), 7, 1))},
+        {"no_mz_signature_and_other_header_size",
+         {{"ROM1.EXE", with_byte(with_byte(with_byte(exe(small_load), 0, 0), 1, 0), 8, 2)}}, {"rom1", "1"},
+         "", 0,
+         {{"ROM1.EXE", with_byte(with_byte(with_byte(exe(small_load), 0, 0), 1, 0), 8, 2)},
+          {"ROM1.ROM", small_rom}}},
+        {"trim_failure_opens_no_output", with(outputs_only, "ROM1.EXE", exe(std::string(600, '\0'))),
+         {"rom1", "1", "/t"}, no_marker, 1, with(outputs_only, "ROM1.EXE", exe(std::string(600, '\0')))},
+        {"rom_run_leaves_the_hex_file", with(input_only, "ROM1.HEX", old_hex), {"rom1", "1"}, "", 0,
+         with(with(input_only, "ROM1.HEX", old_hex), "ROM1.ROM", small_rom)},
+        {"hex_run_leaves_the_rom_file", with(input_only, "ROM1.ROM", old_rom), {"rom1", "1", "/h"}, "", 0,
+         with(with(input_only, "ROM1.ROM", old_rom), "ROM1.HEX", intel_hex(small_rom))},
+        {"longer_rom_file_is_replaced", with(input_only, "ROM1.ROM", std::string(5000, 'x')),
+         {"rom1", "0.5"}, "", 0, with(input_only, "ROM1.ROM", image_of(small_load, 512))},
+        {"longer_hex_file_is_replaced", with(input_only, "ROM1.HEX", std::string(5000, 'x')),
+         {"rom1", "0.5", "/h"}, "", 0, with(input_only, "ROM1.HEX", intel_hex(image_of(small_load, 512)))},
+        {"base_name_too_long", existing, {long_base, "8"},
+         "Base name is longer than " + std::to_string(max_base_name_length) + " characters\n", 1, existing},
+        {"longest_base_name_is_tried", existing, {longest_base, "8"}, no_input, 1, existing},
+        {"base_name_beyond_forty_bytes", {{std::string(100, 'B') + ".EXE", exe(small_load)}},
+         {std::string(100, 'b'), "1"}, "", 0,
+         {{std::string(100, 'B') + ".EXE", exe(small_load)}, {std::string(100, 'B') + ".ROM", small_rom}}},
+    };
+}
+
+class PlovanCommandLine : public testing::TestWithParam<RunCase> {};
+TEST_P(PlovanCommandLine, Run) { check_run(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Cases, PlovanCommandLine, testing::ValuesIn(command_line_cases()), case_name);
+
+// ---------------------------------------------------------------------------
+// Size texts: the bytes of ROM that each one asks for, or its refusal.
+
+struct SizeCase {
+    const char *text;
+    int rom_size;  // 0: refused
+};
+
+void PrintTo(const SizeCase &c, std::ostream *os) { *os << '"' << c.text << '"'; }
+
+class PlovanSizeText : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(PlovanSizeText, GivesTheRomSize) {
+    const SizeCase &c = GetParam();
+    const Folder before = {{"ROM1.EXE", exe("\x01")}};
+    RunCase run{"", before, {"rom1", c.text}, "", 0, with(before, "ROM1.ROM", image_of("\x01", c.rom_size))};
+    if (c.rom_size == 0) {
+        run.expected_stdout = bad_size;
+        run.expected_status = 1;
+        run.after = before;
+    }
+    check_run(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PlovanSizeText,
+                         testing::Values(SizeCase{"8", 8192}, SizeCase{"12.5", 12800},
+                                         SizeCase{"12.0", 12800}, SizeCase{"12.", 12800},
+                                         SizeCase{"12.9", 12800}, SizeCase{"0.5", 512},
+                                         SizeCase{"31.5", 32256}, SizeCase{"32", 32768},
+                                         SizeCase{"8k", 8192}, SizeCase{"+8", 8192},
+                                         SizeCase{" \t8", 8192}, SizeCase{"00000000000000000008", 8192},
+                                         SizeCase{".5", 0}, SizeCase{"0", 0}, SizeCase{"32.5", 0},
+                                         SizeCase{"33", 0}, SizeCase{"-4", 0}, SizeCase{"40", 0},
+                                         SizeCase{"", 0}, SizeCase{"\n8", 0},
+                                         SizeCase{"12345678901234567890", 0},
+                                         SizeCase{"18446744073709551617", 0},
+                                         SizeCase{"4294967304", 0}));
+
+// ---------------------------------------------------------------------------
+// Shaping: size, "/A", "/T", "/S" and "/C" and their combinations. Every
+// case runs twice, writing the .ROM and, with "/H", the .HEX file.
+
+struct ShapeCase {
+    std::string name;
+    std::string load_image;
+    std::string size;
+    std::vector<std::string> switches;
+    std::string expected_stdout;
+    std::string image;  // the image written; empty when the run fails
+};
+
+// A load image of `count` pattern bytes with the marker 99h AAh at `at`.
+std::string marked(std::size_t count, std::size_t at) {
+    std::string s = pattern(count);
+    s[at] = '\x99';
+    s[at + 1] = '\xaa';
+    return s;
+}
+
+std::string zeros_with_marker(std::size_t count, std::size_t at) {
+    std::string s(count, '\0');
+    s[at] = '\x99';
+    s[at + 1] = '\xaa';
+    return s;
+}
+
+void PrintTo(const ShapeCase &c, std::ostream *os) { *os << c.name; }
+
+std::vector<ShapeCase> shape_cases() {
+    const std::string load_2000 = marked(2000, 1998);
+    const std::string two_markers = marked(2502, 2500).replace(100, 2, "\x99\xaa");
+    const std::string filler_after_marker = marked(600, 598) + bytes({0x00, 0x90, 0xff, 0x00, 0x90});
+    const std::string data_after_marker = marked(600, 598) + bytes({0x00, 0x41, 0x42, 0x00});
+    const std::string markers_far_apart = zeros_with_marker(4000, 3000).replace(200, 2, "\x99\xaa");
+    std::string all_values;
+    for (int v = 0; v < 256; ++v) all_values.push_back(char(v));
+    return {
+        {"rom_size_cuts_the_load_image", pattern(10000), "8", {}, "", pattern(8192)},
+        {"rom_size_fills_with_ff", pattern(1000), "8", {}, "", image_of(pattern(1000), 8192)},
+        {"load_image_beyond_32k_is_ignored", pattern(40000), "32", {}, "", pattern(32768)},
+        {"auto_size_of_a_40000_byte_load_image", pattern(40000), "1", {"/a"}, "", pattern(32768)},
+        {"every_byte_value_passes_unchanged", all_values, "0.5", {}, "", image_of(all_values, 512)},
+        {"auto_size_of_1_byte", "\x05", "8", {"/a"}, "", image_of("\x05", 512)},
+        {"auto_size_of_512_bytes", pattern(512), "8", {"/a"}, "", pattern(512)},
+        {"auto_size_of_513_bytes", pattern(513), "8", {"/a"}, "", image_of(pattern(513), 1024)},
+        {"auto_size_of_32768_bytes", pattern(32768), "8", {"/a"}, "", pattern(32768)},
+        {"auto_size_ignores_rom_size", pattern(700), "32", {"/a"}, "", image_of(pattern(700), 1024)},
+        {"trim_keeps_a_marker_inside_the_block", load_2000, "8", {"/t"}, "", image_of(load_2000, 2048)},
+        {"trim_at_a_marker_on_a_boundary", marked(1538, 1536), "8", {"/t"}, "", pattern(1536)},
+        {"trim_keeps_a_lone_99h_before_a_boundary", marked(1537, 1535), "8", {"/t"}, "",
+         marked(1537, 1535).substr(0, 1536)},
+        {"trim_warns_for_data_it_drops", marked(3000, 1536), "8", {"/t"}, trim_warning, pattern(1536)},
+        {"trim_uses_the_last_marker", two_markers, "8", {"/t"}, "", image_of(two_markers, 2560)},
+        {"trim_without_marker", std::string(600, '\0'), "8", {"/t"}, no_marker, ""},
+        {"trim_without_marker_warns_first", pattern(600), "8", {"/t"}, trim_warning + no_marker, ""},
+        {"trim_never_looks_at_the_first_three_bytes", pattern(3) + std::string(600, '\0'), "8", {"/t"}, no_marker,
+         ""},
+        {"trim_marker_at_offset_2", zeros_with_marker(600, 2), "8", {"/t"}, no_marker, ""},
+        {"trim_marker_at_offset_3", zeros_with_marker(600, 3), "8", {"/t"}, no_marker, ""},
+        {"trim_marker_at_offset_4", zeros_with_marker(600, 4), "8", {"/t"}, "",
+         image_of(zeros_with_marker(600, 4), 512)},
+        {"trim_drops_filler_silently", filler_after_marker, "8", {"/t"}, "", image_of(filler_after_marker, 1024)},
+        {"trim_warns_once_and_brings_the_data_back", data_after_marker, "8", {"/t"}, trim_warning,
+         image_of(data_after_marker, 1024)},
+        {"trim_scans_from_the_rom_size", markers_far_apart, "1", {"/t"}, "", markers_far_apart.substr(0, 512)},
+        {"trim_with_auto_size_scans_from_the_load_image", markers_far_apart, "1", {"/a", "/t"}, "",
+         markers_far_apart.substr(0, 3072)},
+        {"size_byte_of_32k", pattern(100), "32", {"/s"}, "", with_byte(image_of(pattern(100), 32768), 2, 0x40)},
+        {"size_byte_of_512", pattern(100), "0.5", {"/s"}, "", with_byte(image_of(pattern(100), 512), 2, 0x01)},
+        {"size_byte_after_auto_size", pattern(1000), "32", {"/a", "/s"}, "",
+         with_byte(image_of(pattern(1000), 1024), 2, 0x02)},
+        {"size_byte_after_trim", load_2000, "8", {"/s", "/t"}, "", with_byte(image_of(load_2000, 2048), 2, 0x04)},
+        {"checksum_over_ff_filling", pattern(100), "2", {"/c"}, "", checksummed(image_of(pattern(100), 2048))},
+        {"checksum_replaces_load_image_data", pattern(1024), "1", {"/c"}, "", checksummed(pattern(1024))},
+        {"checksum_covers_the_size_byte", pattern(100), "4", {"/c", "/s"}, "",
+         checksummed(with_byte(image_of(pattern(100), 4096), 2, 0x08))},
+        {"all_switches_together", data_after_marker, "32", {"/C", "/T", "/S", "/A"}, trim_warning,
+         checksummed(with_byte(image_of(data_after_marker, 1024), 2, 0x02))},
+    };
+}
+
+class PlovanShaping : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(PlovanShaping, WritesTheShapedImage) {
+    const ShapeCase &c = GetParam();
+    for (bool hex : {false, true}) {
+        SCOPED_TRACE(hex ? "with /h" : "without /h");
+        const Folder before = {{"ROM1.EXE", exe(c.load_image)}, {hex ? "ROM1.ROM" : "ROM1.HEX", "old"}};
+        RunCase run{"", before, {"rom1", c.size}, c.expected_stdout, c.image.empty() ? 1 : 0, before};
+        run.args.insert(run.args.end(), c.switches.begin(), c.switches.end());
+        if (hex) run.args.push_back("/h");
+        if (!c.image.empty()) run.after[hex ? "ROM1.HEX" : "ROM1.ROM"] = hex ? intel_hex(c.image) : c.image;
+        check_run(run);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlovanShaping, testing::ValuesIn(shape_cases()),
+                         [](const testing::TestParamInfo<ShapeCase> &info) { return info.param.name; });
+
+TEST(PlovanShapingTable, ChecksummedImagesAddUpToZero) {
+    for (const ShapeCase &c : shape_cases())
+        for (const std::string &s : c.switches)
+            if (s == "/c" || s == "/C") {
+                EXPECT_EQ(byte_sum(c.image), 0u) << c.name;
+            }
+}
+
+// ---------------------------------------------------------------------------
+// The Intel HEX file.
+
+// Runs plovan on `load_image` in a fresh folder and gives the .HEX file.
+std::string hex_file_of(const std::string &load_image, const std::string &size) {
+    TempDir dir;
+    EXPECT_TRUE(write_file(dir.file("ROM1.EXE"), exe(load_image)));
+    ToolRun run = run_tool(PLOVAN_PATH, {"rom1", size, "/h"}, dir.path());
+    EXPECT_EQ(run.stdout_bytes, "");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"ROM1.EXE", "ROM1.HEX"}));
+    std::string text;
+    EXPECT_TRUE(read_file(dir.file("ROM1.HEX"), text));
+    return text;
+}
+
+std::vector<std::string> crlf_lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0, end;
+    while ((end = text.find("\r\n", start)) != std::string::npos) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    EXPECT_EQ(start, text.size()) << "text after the last CR LF";
+    return lines;
+}
+
+TEST(PlovanHex, WorkedRecordsIn32kImage) {
+    std::string load(0x110, '\xff');
+    for (int i = 0; i < 16; ++i) load[i] = char(i);
+    for (int i = 0x100; i < 0x110; ++i) load[i] = '\0';
+    std::string text = hex_file_of(load, "32");
+    EXPECT_EQ(text.size(), 92173u);
+    EXPECT_EQ(text, intel_hex(image_of(load, 32768)));
+    std::vector<std::string> lines = crlf_lines(text);
+    ASSERT_EQ(lines.size(), 2049u);
+    EXPECT_EQ(lines[0], ":10000000000102030405060708090A0B0C0D0E0F78");
+    EXPECT_EQ(lines[1], ":10001000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0");
+    EXPECT_EQ(lines[16], ":1001000000000000000000000000000000000000EF");
+    EXPECT_EQ(lines[2047], ":107FF000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF91");
+    EXPECT_EQ(lines[2048], ":00000001FF");
+}
+
+TEST(PlovanHex, AllFillingImageOf512Bytes) {
+    std::string text = hex_file_of("\xff", "0.5");
+    EXPECT_EQ(text.size(), 1453u);
+    std::vector<std::string> lines = crlf_lines(text);
+    ASSERT_EQ(lines.size(), 33u);
+    EXPECT_EQ(lines[0], ":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00");
+    EXPECT_EQ(lines[31].substr(0, 9), ":1001F000");
+    EXPECT_EQ(lines[32], ":00000001FF");
+    for (std::size_t i = 0; i < 32; ++i) EXPECT_EQ(lines[i].size(), 43u) << i;
+    EXPECT_EQ(text, intel_hex(image_of("\xff", 512)));
+}
+
+// ---------------------------------------------------------------------------
+// Output files that cannot be made or written; these fail as root too.
+
+std::vector<RunCase> output_failure_cases() {
+    const Folder input = {{"ROM1.EXE", exe(small_load)}};
+    return {
+        {"rom_name_is_a_directory", with(input, "ROM1.ROM", directory_entry), {"rom1", "8"}, no_rom_file, 1,
+         with(input, "ROM1.ROM", directory_entry)},
+        {"hex_name_is_a_directory", with(input, "ROM1.HEX", directory_entry), {"rom1", "8", "/h"}, no_hex_file,
+         1, with(input, "ROM1.HEX", directory_entry)},
+        {"rom_write_fails", with(input, "ROM1.ROM", link_to("/dev/full")), {"rom1", "8"}, rom_write_failed, 1,
+         with(input, "ROM1.ROM", link_to("/dev/full"))},
+        {"hex_close_fails", with(input, "ROM1.HEX", link_to("/dev/full")), {"rom1", "0.5", "/h"}, "", 255,
+         with(input, "ROM1.HEX", link_to("/dev/full"))},
+        {"hex_writes_fail", with(input, "ROM1.HEX", link_to("/dev/full")), {"rom1", "32", "/h"}, "", 255,
+         with(input, "ROM1.HEX", link_to("/dev/full"))},
+    };
+}
+
+class PlovanOutputFailure : public testing::TestWithParam<RunCase> {};
+TEST_P(PlovanOutputFailure, Run) { check_run(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Cases, PlovanOutputFailure, testing::ValuesIn(output_failure_cases()), case_name);
+
+TEST(PlovanOutput, NewFileGetsReadAndWritePermissionUnderTheUmask) {
+    for (mode_t mask : {mode_t(0), mode_t(027)})
+        for (const char *kind : {"ROM", "HEX"}) {
+            SCOPED_TRACE(std::string(kind) + " with umask " + std::to_string(mask));
+            TempDir dir;
+            ASSERT_TRUE(write_file(dir.file("ROM1.EXE"), exe(small_load)));
+            mode_t saved = umask(mask);
+            ToolRun run = run_tool(PLOVAN_PATH, {"rom1", "1", kind[0] == 'H' ? "/h" : "/s"}, dir.path());
+            umask(saved);
+            EXPECT_EQ(run.exit_status, 0);
+            struct stat info;
+            ASSERT_EQ(stat(dir.file(std::string("ROM1.") + kind).c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+        }
+}
+
+// A base name far longer than one path component, through folders.
+TEST(PlovanOutput, BaseNameOfThousandsOfCharacters) {
+    TempDir dir;
+    std::string base;
+    for (int level = 0; level < 15; ++level) {
+        base += std::string(250, 'D');
+        ASSERT_EQ(mkdir(dir.file(base).c_str(), 0777), 0);
+        base += '/';
+    }
+    base += "ROM1";
+    ASSERT_GT(base.size(), 3700u);
+    ASSERT_TRUE(write_file(dir.file(base + ".EXE"), exe(small_load)));
+    std::string lower_base = base;
+    for (char &ch : lower_base) ch = char(std::tolower(ch));
+    ToolRun run = run_tool(PLOVAN_PATH, {lower_base, "1"}, dir.path());
+    EXPECT_EQ(run.stdout_bytes, "");
+    EXPECT_EQ(run.exit_status, 0);
+    std::string rom;
+    ASSERT_TRUE(read_file(dir.file(base + ".ROM"), rom));
+    EXPECT_EQ(rom, small_rom);
+}
+
+// The sample of the README: OPTROM.EXE made by the build.
+TEST(PlovanSample, ConvertsToAnOptionRom) {
+    std::string sample;
+    ASSERT_TRUE(read_file(SAMPLE_EXE_PATH, sample));
+    TempDir dir;
+    ASSERT_TRUE(write_file(dir.file("OPTROM.EXE"), sample));
+    ToolRun run = run_tool(PLOVAN_PATH, {"optrom", "8", "/t", "/s", "/c"}, dir.path());
+    EXPECT_EQ(run.stdout_bytes, "");
+    EXPECT_EQ(run.exit_status, 0);
+    std::string rom;
+    ASSERT_TRUE(read_file(dir.file("OPTROM.ROM"), rom));
+    ASSERT_EQ(rom.size(), 512u);
+    EXPECT_EQ(rom.substr(0, 3), bytes({0x55, 0xaa, 0x01}));
+    EXPECT_EQ(byte_sum(rom), 0u);
+    EXPECT_NE(rom.find("Hello from the option ROM"), std::string::npos);
+}
+
+}  // namespace
