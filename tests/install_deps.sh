@@ -5,6 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
     as31 \
+    binutils \
     cmake \
     dpkg-dev \
     file \
@@ -13,4 +14,8 @@ apt-get install -y --no-install-recommends \
     make \
     man-db \
     mandoc \
-    sigrok-firmware-fx2lafw
+    nasm \
+    qemu-system-x86 \
+    seabios \
+    sigrok-firmware-fx2lafw \
+    srecord

@@ -3,7 +3,6 @@
 // and runs them from a scratch root as the build tree's tools run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -16,24 +15,6 @@ namespace {
 const std::string source_dir = SOURCE_DIR;
 const std::string build_dir = BUILD_DIR;
 const std::vector<std::string> manual_pages = {"vespin", "plovan"};
-
-// Finds a program that a test needs, also in the system folders that an
-// ordinary user's PATH may lack. When it is missing, the test is skipped with
-// the Debian package to install, or fails when run under CI.
-void require_tool(const std::string &name, const std::string &package, std::string &path) {
-    path = find_on_path(name);
-    for (const char *dir : {"/usr/sbin/", "/sbin/"})
-        if (path.empty() && access((dir + name).c_str(), X_OK) == 0) path = dir + name;
-    if (!path.empty()) return;
-    if (running_under_ci())
-        FAIL() << name << " not found; the Debian package " << package << " provides it";
-    GTEST_SKIP() << name << " not found; install the Debian package " << package;
-}
-
-#define REQUIRE_TOOL(var, name, package)                   \
-    std::string var;                                       \
-    ASSERT_NO_FATAL_FAILURE(require_tool(name, package, var)); \
-    if (IsSkipped()) return
 
 std::string page_source(const std::string &tool) { return source_dir + "/man/" + tool + ".1"; }
 
@@ -51,7 +32,9 @@ std::string trimmed(const std::string &text) {
 
 TEST(ManualPages, LintCleanWithMandoc) {
     REQUIRE_TOOL(mandoc, "mandoc", "mandoc");
-    REQUIRE_TOOL(makewhatis, "makewhatis", "mandoc");
+    // makewhatis comes with mandoc, in a folder that a user's PATH may lack.
+    std::string makewhatis = find_on_path("makewhatis");
+    if (makewhatis.empty()) makewhatis = "/usr/sbin/makewhatis";
     // The pages sit in an indexed manual tree of their own, so that their
     // references to each other are found.
     TempDir tree;
@@ -186,12 +169,13 @@ class DebianPackage : public testing::Test {
 protected:
     // Makes the package with cpack in a scratch folder and sets `deb`.
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(require_tool("dpkg-deb", "dpkg", dpkg_deb));
-        ASSERT_NO_FATAL_FAILURE(require_tool("dpkg", "dpkg", dpkg));
+        REQUIRE_TOOL(dpkg_deb_path, "dpkg-deb", "dpkg");
+        REQUIRE_TOOL(dpkg_path, "dpkg", "dpkg");
         // cpack runs these two to work out the package's dependencies.
-        ASSERT_NO_FATAL_FAILURE(require_tool("dpkg-shlibdeps", "dpkg-dev", shlibdeps));
-        ASSERT_NO_FATAL_FAILURE(require_tool("file", "file", file));
-        if (IsSkipped()) return;
+        REQUIRE_TOOL(shlibdeps, "dpkg-shlibdeps", "dpkg-dev");
+        REQUIRE_TOOL(file, "file", "file");
+        dpkg_deb = dpkg_deb_path;
+        dpkg = dpkg_path;
         ToolRun cpack = run_tool(CPACK_PATH, {"--config", build_dir + "/CPackConfig.cmake", "-G",
                                               "DEB", "-B", out.path()});
         ASSERT_EQ(cpack.exit_status, 0) << cpack.stdout_bytes;
@@ -207,7 +191,7 @@ protected:
         return trimmed(run_tool(dpkg_deb, {"-f", deb, name}).stdout_bytes);
     }
 
-    std::string dpkg_deb, dpkg, shlibdeps, file;
+    std::string dpkg_deb, dpkg;
     TempDir out;
     std::string deb;
 };

@@ -19,6 +19,27 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
 ToolRun run_tool_with_stderr(const std::string &executable, const std::vector<std::string> &args,
                              const std::string &work_dir = ".");
 
+// A tool started in the background with standard input and output on
+// /dev/null and standard error passed through. It is stopped by a kill of its
+// own pid, and reaped, in stop() or when the object goes.
+class BackgroundTool {
+public:
+    BackgroundTool(const std::string &executable, const std::vector<std::string> &args,
+                   const std::string &work_dir = ".");
+    ~BackgroundTool();
+    BackgroundTool(const BackgroundTool &) = delete;
+    BackgroundTool &operator=(const BackgroundTool &) = delete;
+    bool running();
+    // Polls the file at `path` until it holds `text` (true), or the tool has
+    // exited or `limit_seconds` have passed without it (false). The limit is
+    // a safety stop for a tool that hangs, not a measure of speed.
+    bool wait_for_text(const std::string &path, const std::string &text, int limit_seconds);
+    void stop();
+
+private:
+    int pid_ = -1;
+};
+
 // A fresh directory under the system's temporary folder, removed with
 // everything in it when the object goes.
 class TempDir {
@@ -49,5 +70,15 @@ std::string find_on_path(const std::string &name);
 // True under CI (environment CI=true), where a missing reference tool or
 // input is a failure; elsewhere a test may skip without it.
 bool running_under_ci();
+
+// In a test body: declares `path_var` as the path of program `name`. When
+// the program is missing, the test is skipped with a message naming the
+// Debian package that brings it, or under CI it fails.
+#define REQUIRE_TOOL(path_var, name, package)                                       \
+    const std::string path_var = find_on_path(name);                                \
+    if (path_var.empty()) {                                                         \
+        if (running_under_ci()) FAIL() << name " is missing: install Debian package " package; \
+        GTEST_SKIP() << name " is missing: install Debian package " package;        \
+    }
 
 #endif
