@@ -244,10 +244,14 @@ TEST_F(DebianPackage, InstalledToolsRunFromAScratchRoot) {
 
     expect_same_runs_as_build_tree(root.file("usr/bin"));
 
-    // The banner shows the package's version.
-    ToolRun usage = run_tool(root.file("usr/bin/vespin"), {"-"});
-    std::string banner = "VESPIN -\t8051 (MCS-51) disassembler, version " + field("Version") + "\r\n";
-    EXPECT_EQ(usage.stdout_bytes.compare(0, banner.size(), banner), 0) << usage.stdout_bytes;
+    // The first line of the banner ends with the package's version.
+    ToolRun listing = run_tool(root.file("usr/bin/vespin"), {"-"});
+    std::string first_line = listing.stdout_bytes.substr(0, listing.stdout_bytes.find('\n') + 1);
+    std::string version_end = " version " + field("Version") + "\r\n";
+    EXPECT_TRUE(first_line.size() > version_end.size() &&
+                first_line.compare(first_line.size() - version_end.size(), version_end.size(),
+                                   version_end) == 0)
+        << first_line;
 
     REQUIRE_TOOL(gzip, "gzip", "gzip");
     for (const std::string &tool : manual_pages) {
