@@ -5,10 +5,19 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
     as31 \
+    binutils \
     clang \
     cmake \
+    dpkg-dev \
+    file \
     g++ \
     libclang-rt-14-dev \
     libgtest-dev \
     make \
-    sigrok-firmware-fx2lafw
+    man-db \
+    mandoc \
+    nasm \
+    qemu-system-x86 \
+    seabios \
+    sigrok-firmware-fx2lafw \
+    srecord

@@ -3,19 +3,27 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
-ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
-                 const std::string &work_dir, const std::vector<std::string> &environment) {
-    ToolRun result{"", -1};
+namespace {
+
+// Starts `executable` with `args` in `work_dir`, standard input empty,
+// standard output on `stdout_fd` and standard error on `stderr_fd`, or passed
+// through when that is -1, and `environment` added to its environment;
+// returns its pid, or -1.
+pid_t spawn(const std::string &executable, const std::vector<std::string> &args,
+            const std::string &work_dir, int stdout_fd, int stderr_fd = -1,
+            const std::vector<std::string> &environment = {}) {
     std::vector<char *> envp;
     for (char **entry = environ; *entry != nullptr; ++entry) {
         std::string name = std::string(*entry).substr(0, std::string(*entry).find('='));
@@ -26,8 +34,6 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
     }
     for (const std::string &e : environment) envp.push_back(const_cast<char *>(e.c_str()));
     envp.push_back(nullptr);
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return result;
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char *> argv;
@@ -36,13 +42,32 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
         argv.push_back(nullptr);
         int null_fd = open("/dev/null", O_RDONLY);
         dup2(null_fd, 0);
-        dup2(pipe_fds[1], 1);
-        close(pipe_fds[0]);
-        close(pipe_fds[1]);
+        dup2(stdout_fd, 1);
+        if (stdout_fd != 1) close(stdout_fd);
+        if (stderr_fd >= 0) dup2(stderr_fd, 2);
         if (chdir(work_dir.c_str()) != 0) _exit(126);
         execve(executable.c_str(), argv.data(), envp.data());
         _exit(127);
     }
+    return pid;
+}
+
+ToolRun run(const std::string &executable, const std::vector<std::string> &args,
+            const std::string &work_dir, bool capture_stderr,
+            const std::vector<std::string> &environment = {}) {
+    ToolRun result{"", -1, ""};
+    // Standard error goes to a file, so that neither output can block the
+    // tool while the other is read.
+    std::FILE *error_file = capture_stderr ? std::tmpfile() : nullptr;
+    if (capture_stderr && error_file == nullptr) return result;
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        if (error_file) std::fclose(error_file);
+        return result;
+    }
+    fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
+    pid_t pid = spawn(executable, args, work_dir, pipe_fds[1], error_file ? fileno(error_file) : -1,
+                      environment);
     close(pipe_fds[1]);
     char buffer[65536];
     ssize_t n;
@@ -51,7 +76,63 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         result.exit_status = WEXITSTATUS(status);
+    if (error_file) {
+        std::rewind(error_file);
+        char chunk[4096];
+        std::size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, error_file)) > 0)
+            result.stderr_bytes.append(chunk, got);
+        std::fclose(error_file);
+    }
     return result;
+}
+
+}  // namespace
+
+ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
+                 const std::string &work_dir, const std::vector<std::string> &environment) {
+    return run(executable, args, work_dir, false, environment);
+}
+
+ToolRun run_tool_with_stderr(const std::string &executable, const std::vector<std::string> &args,
+                             const std::string &work_dir) {
+    return run(executable, args, work_dir, true);
+}
+
+BackgroundTool::BackgroundTool(const std::string &executable, const std::vector<std::string> &args,
+                               const std::string &work_dir) {
+    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd < 0) return;
+    pid_ = spawn(executable, args, work_dir, null_fd);
+    close(null_fd);
+}
+
+BackgroundTool::~BackgroundTool() { stop(); }
+
+bool BackgroundTool::wait_for_text(const std::string &path, const std::string &text,
+                                   int limit_seconds) {
+    std::string bytes;
+    for (int tick = 0; tick < limit_seconds * 20; ++tick) {
+        bool exited = !running();
+        if (read_file(path, bytes) && bytes.find(text) != std::string::npos) return true;
+        if (exited) return false;
+        usleep(50000);
+    }
+    return false;
+}
+
+bool BackgroundTool::running() {
+    if (pid_ <= 0) return false;
+    if (waitpid(pid_, nullptr, WNOHANG) != pid_) return true;
+    pid_ = -1;
+    return false;
+}
+
+void BackgroundTool::stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 TempDir::TempDir() {
@@ -93,6 +174,20 @@ std::vector<std::string> list_dir(const std::string &path) {
         closedir(dir);
     }
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> list_tree(const std::string &path) {
+    std::vector<std::string> names;
+    for (const std::string &name : list_dir(path)) {
+        std::string full = path + "/" + name;
+        struct stat info;
+        if (lstat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            for (const std::string &inner : list_tree(full)) names.push_back(name + "/" + inner);
+        } else {
+            names.push_back(name);
+        }
+    }
     return names;
 }
 

@@ -8,6 +8,7 @@
 struct ToolRun {
     std::string stdout_bytes;
     int exit_status;  // 0 to 255, or -1 when the tool did not exit normally
+    std::string stderr_bytes;  // filled by run_tool_with_stderr only
 };
 
 // Runs `executable` with `args` in directory `work_dir`, standard input
@@ -16,6 +17,30 @@ struct ToolRun {
 // environment or replace entries of the same name.
 ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
                  const std::string &work_dir = ".", const std::vector<std::string> &environment = {});
+// As run_tool, but standard error is captured too instead of passed through.
+ToolRun run_tool_with_stderr(const std::string &executable, const std::vector<std::string> &args,
+                             const std::string &work_dir = ".");
+
+// A tool started in the background with standard input and output on
+// /dev/null and standard error passed through. It is stopped by a kill of its
+// own pid, and reaped, in stop() or when the object goes.
+class BackgroundTool {
+public:
+    BackgroundTool(const std::string &executable, const std::vector<std::string> &args,
+                   const std::string &work_dir = ".");
+    ~BackgroundTool();
+    BackgroundTool(const BackgroundTool &) = delete;
+    BackgroundTool &operator=(const BackgroundTool &) = delete;
+    bool running();
+    // Polls the file at `path` until it holds `text` (true), or the tool has
+    // exited or `limit_seconds` have passed without it (false). The limit is
+    // a safety stop for a tool that hangs, not a measure of speed.
+    bool wait_for_text(const std::string &path, const std::string &text, int limit_seconds);
+    void stop();
+
+private:
+    int pid_ = -1;
+};
 
 // A fresh directory under the system's temporary folder, removed with
 // everything in it when the object goes.
@@ -37,6 +62,9 @@ bool write_file(const std::string &path, const std::string &bytes);
 bool read_file(const std::string &path, std::string &bytes);
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> list_dir(const std::string &path);
+// Every entry below a directory that is not itself a directory, as a path
+// relative to it ("bin/vespin"), sorted.
+std::vector<std::string> list_tree(const std::string &path);
 
 // Tools of other projects that tests use as references.
 // The full name of the executable `name` found through PATH, or "".
@@ -44,5 +72,15 @@ std::string find_on_path(const std::string &name);
 // True under CI (environment CI=true), where a missing reference tool or
 // input is a failure; elsewhere a test may skip without it.
 bool running_under_ci();
+
+// In a test body: declares `path_var` as the path of program `name`. When
+// the program is missing, the test is skipped with a message naming the
+// Debian package that brings it, or under CI it fails.
+#define REQUIRE_TOOL(path_var, name, package)                                       \
+    const std::string path_var = find_on_path(name);                                \
+    if (path_var.empty()) {                                                         \
+        if (running_under_ci()) FAIL() << name " is missing: install Debian package " package; \
+        GTEST_SKIP() << name " is missing: install Debian package " package;        \
+    }
 
 #endif
