@@ -77,6 +77,17 @@ int finish(int status) {
     return status;
 }
 
+// Reads the instruction's byte at `position` (1 or 2) and fills in its
+// places in the character column and in the code columns at `out`.
+std::uint8_t read_code_byte(ListingCursor &cursor, int position, char *out) {
+    const std::uint8_t byte = std::uint8_t(getc_unlocked(cursor.input_stream));
+    const char form = character_forms.of[byte];
+    cursor.char_column[position] = form;
+    std::memcpy(out + 1 + 2 * position, &hex_pairs.of[byte], 2);
+    out[8 + position] = form;
+    return byte;
+}
+
 }  // namespace
 
 // A read that meets the end of the file inside an instruction stores EOF's
@@ -99,20 +110,8 @@ char *emit_code_columns(ListingCursor &cursor, int byte_count, char *out) {
     std::memcpy(out + 1, &hex_pairs.of[opcode], 2);
     out[8] = opcode_form;
     if (byte_count >= 2) {
-        const std::uint8_t second = std::uint8_t(getc_unlocked(cursor.input_stream));
-        const char second_form = character_forms.of[second];
-        cursor.second_byte = second;
-        cursor.char_column[1] = second_form;
-        std::memcpy(out + 3, &hex_pairs.of[second], 2);
-        out[9] = second_form;
-        if (byte_count == 3) {
-            const std::uint8_t third = std::uint8_t(getc_unlocked(cursor.input_stream));
-            const char third_form = character_forms.of[third];
-            cursor.third_byte = third;
-            cursor.char_column[2] = third_form;
-            std::memcpy(out + 5, &hex_pairs.of[third], 2);
-            out[10] = third_form;
-        }
+        cursor.second_byte = read_code_byte(cursor, 1, out);
+        if (byte_count == 3) cursor.third_byte = read_code_byte(cursor, 2, out);
     }
     return out + 18;
 }

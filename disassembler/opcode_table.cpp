@@ -64,9 +64,11 @@ constexpr MnemonicLayout split_template(const OpcodeEntry &e, int opcode) {
             fits = false;
         ++length;
     };
-    auto claim = [&](std::uint8_t &offset) {
+    // A field of `width` digits, left as NUL bytes, whose place is `offset`.
+    auto claim = [&](std::uint8_t &offset, int width) {
         if (offset != unused_field) fits = false;
         offset = std::uint8_t(length);
+        for (int k = 0; k < width; ++k) put('\0');
     };
     for (const char *p = e.template_text; *p != '\0';) {
         if (*p != '%') {
@@ -87,27 +89,20 @@ constexpr MnemonicLayout split_template(const OpcodeEntry &e, int opcode) {
             // 0 to 7ffh: a zero, opcode bits 7 to 5, then the second byte.
             put('0');
             put(layout_hex_digits[(opcode >> 5) & 7]);
-            claim(layout.second_offset);
-            put('\0');
-            put('\0');
+            claim(layout.second_offset, 2);
             break;
         case OperandSource::byte2:
-            claim(layout.second_offset);
             layout.second_pad = pad;
-            put('\0');
-            put('\0');
+            claim(layout.second_offset, 2);
             break;
         case OperandSource::byte3:
-            claim(layout.third_offset);
             layout.third_pad = pad;
-            put('\0');
-            put('\0');
+            claim(layout.third_offset, 2);
             break;
         case OperandSource::rel2:
         case OperandSource::rel3:
-            claim(layout.target_offset);
             layout.target_from_third = source == rel3;
-            for (int k = 0; k < 4; ++k) put('\0');
+            claim(layout.target_offset, 4);
             break;
         }
     }
