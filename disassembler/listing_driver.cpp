@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr char hex_digits[] = "0123456789abcdef";
-
 constexpr char usage_text[] = "Usage: VESPIN filename\r\n";
 constexpr char banner_text[] =
     "VESPIN -\t8051 (MCS-51) disassembler, version " VESPIN_VERSION "\r\n"
@@ -46,15 +44,18 @@ void write_text(const char *text, std::size_t length) {
 
 void write_text(const char *text) { write_text(text, std::strlen(text)); }
 
-char character_form(int byte) {
-    return byte >= 0x20 && byte <= 0x7e ? char(byte) : ' ';
+// Each byte's form in the character column: itself from 20h to 7Eh, else
+// a space.
+struct CharacterForms {
+    char of[256];
+};
+constexpr CharacterForms make_character_forms() {
+    CharacterForms forms{};
+    for (int byte = 0; byte < 256; ++byte)
+        forms.of[byte] = byte >= 0x20 && byte <= 0x7e ? char(byte) : ' ';
+    return forms;
 }
-
-char *put_hex2(char *out, unsigned value) {
-    out[0] = hex_digits[(value >> 4) & 15];
-    out[1] = hex_digits[value & 15];
-    return out + 2;
-}
+constexpr CharacterForms character_forms = make_character_forms();
 
 // Opens the image for binary reading; a directory counts as a name that
 // cannot be opened, since listing it would show an empty image.
@@ -76,51 +77,52 @@ int finish(int status) {
     return status;
 }
 
+// Reads the instruction's byte at `position` (1 or 2) and fills in its
+// places in the character column and in the code columns at `out`.
+std::uint8_t read_code_byte(ListingCursor &cursor, int position, char *out) {
+    const std::uint8_t byte = std::uint8_t(getc_unlocked(cursor.input_stream));
+    const char form = character_forms.of[byte];
+    cursor.char_column[position] = form;
+    std::memcpy(out + 1 + 2 * position, &hex_pairs.of[byte], 2);
+    out[8 + position] = form;
+    return byte;
+}
+
 }  // namespace
 
 // A read that meets the end of the file inside an instruction stores EOF's
 // low eight bits, FFh, and the counter still moves on by the full length.
 char *emit_code_columns(ListingCursor &cursor, int byte_count, char *out) {
     cursor.address_counter = std::uint16_t(cursor.address_counter + byte_count);
-    *out++ = ' ';
-    out = put_hex2(out, unsigned(cursor.opcode));
-    cursor.char_column[0] = character_form(cursor.opcode);
-
+    const unsigned opcode = unsigned(cursor.opcode) & 0xffu;
+    const char opcode_form = character_forms.of[opcode];
+    // A byte that the instruction lacks is a space in the cursor and in the
+    // character column, and two spaces in the byte columns: the columns are
+    // laid down for a one-byte instruction, and each further byte read
+    // fills in its own places.
     cursor.second_byte = ' ';
     cursor.third_byte = ' ';
+    cursor.char_column[0] = opcode_form;
     cursor.char_column[1] = ' ';
     cursor.char_column[2] = ' ';
+    // " %02x", two byte columns, " %c%c%c    " and "   ".
+    std::memcpy(out, "                  ", 18);
+    std::memcpy(out + 1, &hex_pairs.of[opcode], 2);
+    out[8] = opcode_form;
     if (byte_count >= 2) {
-        cursor.second_byte = std::uint8_t(getc_unlocked(cursor.input_stream));
-        cursor.char_column[1] = character_form(cursor.second_byte);
-        out = put_hex2(out, cursor.second_byte);
-    } else {
-        *out++ = ' ';
-        *out++ = ' ';
+        cursor.second_byte = read_code_byte(cursor, 1, out);
+        if (byte_count == 3) cursor.third_byte = read_code_byte(cursor, 2, out);
     }
-    if (byte_count == 3) {
-        cursor.third_byte = std::uint8_t(getc_unlocked(cursor.input_stream));
-        cursor.char_column[2] = character_form(cursor.third_byte);
-        out = put_hex2(out, cursor.third_byte);
-    } else {
-        *out++ = ' ';
-        *out++ = ' ';
-    }
-
-    *out++ = ' ';
-    *out++ = cursor.char_column[0];
-    *out++ = cursor.char_column[1];
-    *out++ = cursor.char_column[2];
-    std::memcpy(out, "       ", 7);
-    return out + 7;
+    return out + 18;
 }
 
 char *list_instruction(ListingCursor &cursor, char *out) {
-    out = put_hex2(out, cursor.address_counter >> 8);
-    out = put_hex2(out, cursor.address_counter & 0xff);
-    *out++ = ' ';
+    // "%04x "
+    std::memcpy(out, &hex_pairs.of[cursor.address_counter >> 8], 2);
+    std::memcpy(out + 2, &hex_pairs.of[cursor.address_counter & 0xff], 2);
+    out[4] = ' ';
     const OpcodeEntry &entry = lookup_opcode(std::uint8_t(cursor.opcode));
-    out = emit_code_columns(cursor, entry.byte_count, out);
+    out = emit_code_columns(cursor, entry.byte_count, out + 5);
     return render_mnemonic(entry, cursor, out);
 }
 
@@ -145,11 +147,20 @@ int run_listing(int argc, char **argv) {
     }
 
     // A failed read gives EOF as the end of the file does: the listing ends.
+    // Each line is formatted in place after the last; the block is written
+    // out when it may not hold a whole line: the code columns and the
+    // max_line_length bytes that the instruction text may store after them.
+    char *end = output.block + output.used;
+    char *const last_line_start = output.block + sizeof output.block - 2 * max_line_length;
     while ((cursor.opcode = getc_unlocked(cursor.input_stream)) != EOF) {
-        if (sizeof output.block - output.used < max_line_length) flush_output();
-        char *line = output.block + output.used;
-        output.used += std::size_t(list_instruction(cursor, line) - line);
+        if (end > last_line_start) {
+            output.used = std::size_t(end - output.block);
+            flush_output();
+            end = output.block;
+        }
+        end = list_instruction(cursor, end);
     }
+    output.used = std::size_t(end - output.block);
     std::fclose(cursor.input_stream);
     return finish(0);
 }

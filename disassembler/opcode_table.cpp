@@ -1,6 +1,7 @@
 // The MCS-51 instruction table, one row per opcode, and the text of an
 // instruction rendered from it.
 #include <array>
+#include <cstring>
 
 #include "listing.h"
 
@@ -13,22 +14,109 @@ constexpr OperandSource rel2 = OperandSource::rel2;
 constexpr OperandSource rel3 = OperandSource::rel3;
 constexpr OperandSource addr11 = OperandSource::addr11;
 
+enum class Conversion { decimal, hex2, space_hex2, hex4, invalid };
+
+// The conversion that starts at text[0] == '%', and its length in characters.
+constexpr Conversion conversion_at(const char *text, int &length) {
+    if (text[1] == 'd') return length = 2, Conversion::decimal;
+    if (text[1] == '2' && text[2] == 'x') return length = 3, Conversion::space_hex2;
+    if (text[1] == '0' && text[2] == '2' && text[3] == 'x') return length = 4, Conversion::hex2;
+    if (text[1] == '0' && text[2] == '4' && text[3] == 'x') return length = 4, Conversion::hex4;
+    return length = 1, Conversion::invalid;
+}
+
 constexpr OpcodeEntry row(std::uint8_t length, const char *text) {
-    return {length, text, 0, {}};
+    return {length, text, 0, {}, {}};
 }
 constexpr OpcodeEntry row(std::uint8_t length, const char *text, OperandSource a) {
-    return {length, text, 1, {a}};
+    return {length, text, 1, {a}, {}};
 }
 constexpr OpcodeEntry row(std::uint8_t length, const char *text, OperandSource a,
                           OperandSource b) {
-    return {length, text, 2, {a, b}};
+    return {length, text, 2, {a, b}, {}};
 }
 constexpr OpcodeEntry row(std::uint8_t length, const char *text, OperandSource a,
                           OperandSource b, OperandSource c) {
-    return {length, text, 3, {a, b, c}};
+    return {length, text, 3, {a, b, c}, {}};
 }
 
-constexpr std::array<OpcodeEntry, 256> opcode_table = {{
+constexpr int layout_text_size = int(sizeof MnemonicLayout{}.text);
+// An unused field stands here, past every expanded text: its store only
+// touches bytes after the end of the text.
+constexpr std::uint8_t unused_field = layout_text_size - 4;
+constexpr char layout_hex_digits[] = "0123456789abcdef";
+
+// Splits the template of `opcode` into its layout. The register number and
+// the top digits of an 11-bit address follow from the opcode and go into
+// the text; the second byte, the third byte and a relative target are left
+// to render_mnemonic. Anything that the layout cannot hold gives a length
+// of 255, which the table's checks below refuse.
+constexpr MnemonicLayout split_template(const OpcodeEntry &e, int opcode) {
+    MnemonicLayout layout{};
+    layout.second_offset = layout.third_offset = layout.target_offset = unused_field;
+    bool fits = true;
+    int length = 0;
+    int field = 0;
+    auto put = [&](char c) {
+        if (length < unused_field)
+            layout.text[length] = c;
+        else
+            fits = false;
+        ++length;
+    };
+    // A field of `width` digits, left as NUL bytes, whose place is `offset`.
+    auto claim = [&](std::uint8_t &offset, int width) {
+        if (offset != unused_field) fits = false;
+        offset = std::uint8_t(length);
+        for (int k = 0; k < width; ++k) put('\0');
+    };
+    for (const char *p = e.template_text; *p != '\0';) {
+        if (*p != '%') {
+            put(*p++);
+            continue;
+        }
+        int conversion_length = 0;
+        const Conversion c = conversion_at(p, conversion_length);
+        p += conversion_length;
+        const OperandSource source = field < e.operand_count ? e.operands[field] : reg;
+        ++field;
+        const std::uint8_t pad = c == Conversion::space_hex2 ? '0' - ' ' : 0;
+        switch (source) {
+        case OperandSource::reg:
+            put(char('0' + (opcode & 7)));
+            break;
+        case OperandSource::addr11:
+            // 0 to 7ffh: a zero, opcode bits 7 to 5, then the second byte.
+            put('0');
+            put(layout_hex_digits[(opcode >> 5) & 7]);
+            claim(layout.second_offset, 2);
+            break;
+        case OperandSource::byte2:
+            layout.second_pad = pad;
+            claim(layout.second_offset, 2);
+            break;
+        case OperandSource::byte3:
+            layout.third_pad = pad;
+            claim(layout.third_offset, 2);
+            break;
+        case OperandSource::rel2:
+        case OperandSource::rel3:
+            layout.target_from_third = source == rel3;
+            claim(layout.target_offset, 4);
+            break;
+        }
+    }
+    layout.length = std::uint8_t(fits ? length : 255);
+    return layout;
+}
+
+constexpr std::array<OpcodeEntry, 256> with_layouts(std::array<OpcodeEntry, 256> rows) {
+    for (int opcode = 0; opcode < 256; ++opcode)
+        rows[std::size_t(opcode)].layout = split_template(rows[std::size_t(opcode)], opcode);
+    return rows;
+}
+
+constexpr std::array<OpcodeEntry, 256> opcode_table = with_layouts({{
     // 0x0_
     /* 00 */ row(1, "NOP\n"),
     /* 01 */ row(2, "AJMP %04x\n", addr11),
@@ -322,7 +410,7 @@ constexpr std::array<OpcodeEntry, 256> opcode_table = {{
     /* FD */ row(1, "MOV R%d,A\n", reg),
     /* FE */ row(1, "MOV R%d,A\n", reg),
     /* FF */ row(1, "MOV R%d,A\n", reg),
-}};
+}});
 
 // Compile-time checks of the table's invariants.
 
@@ -341,17 +429,6 @@ constexpr int count_length(int byte_count) {
 }
 static_assert(count_length(1) == 141 && count_length(2) == 91 && count_length(3) == 24,
               "instruction lengths differ from the instruction set");
-
-enum class Conversion { decimal, hex2, space_hex2, hex4, invalid };
-
-// The conversion that starts at text[0] == '%', and its length in characters.
-constexpr Conversion conversion_at(const char *text, int &length) {
-    if (text[1] == 'd') return length = 2, Conversion::decimal;
-    if (text[1] == '2' && text[2] == 'x') return length = 3, Conversion::space_hex2;
-    if (text[1] == '0' && text[2] == '2' && text[3] == 'x') return length = 4, Conversion::hex2;
-    if (text[1] == '0' && text[2] == '4' && text[3] == 'x') return length = 4, Conversion::hex4;
-    return length = 1, Conversion::invalid;
-}
 
 constexpr bool fits(Conversion c, OperandSource s) {
     switch (c) {
@@ -403,6 +480,25 @@ constexpr bool has_operand(const OpcodeEntry &e, OperandSource s) {
     return false;
 }
 
+// The layout holds the whole expanded text, and a field's word store never
+// covers a field stored before it (the second byte's, then the third's,
+// then the target's), nor leaves the layout's text.
+constexpr bool layout_is_sound(const MnemonicLayout &layout) {
+    if (layout.length > unused_field) return false;
+    const int offsets[3] = {layout.second_offset, layout.third_offset, layout.target_offset};
+    const int widths[3] = {2, 2, 4};
+    for (int i = 0; i < 3; ++i) {
+        if (offsets[i] == unused_field) continue;
+        if (offsets[i] + widths[i] > layout.length) return false;
+        for (int before = 0; before < i; ++before) {
+            if (offsets[before] == unused_field) continue;
+            if (offsets[before] + widths[before] > offsets[i] && offsets[before] < offsets[i] + 4)
+                return false;
+        }
+    }
+    return true;
+}
+
 constexpr bool row_is_sound(int opcode) {
     const OpcodeEntry &e = opcode_table[opcode];
     if (e.byte_count < 1 || e.byte_count > 3 || e.operand_count > 3) return false;
@@ -413,6 +509,7 @@ constexpr bool row_is_sound(int opcode) {
     int length = 0;
     while (e.template_text[length] != '\0') ++length;
     if (23 + length > max_line_length) return false;
+    if (!layout_is_sound(e.layout)) return false;
     if (ends_in(e.template_text, "\r\n") != (opcode == 0x04)) return false;
     if (opcode & 0x08) {
         // A register row: eight opcodes, one template naming Rn.
@@ -438,21 +535,13 @@ constexpr bool all_rows_sound() {
 }
 static_assert(all_rows_sound(), "an opcode row breaks the table's invariants");
 
-constexpr char hex_digits[] = "0123456789abcdef";
-
-unsigned operand_value(OperandSource source, const ListingCursor &cursor) {
-    switch (source) {
-    case OperandSource::reg: return unsigned(cursor.opcode) & 7u;
-    case OperandSource::byte2: return cursor.second_byte;
-    case OperandSource::byte3: return cursor.third_byte;
-    case OperandSource::rel2:
-        return std::uint16_t(cursor.address_counter + std::int8_t(cursor.second_byte));
-    case OperandSource::rel3:
-        return std::uint16_t(cursor.address_counter + std::int8_t(cursor.third_byte));
-    case OperandSource::addr11:
-        return ((unsigned(cursor.opcode) << 3) & 0x700u) | cursor.second_byte;
-    }
-    return 0;
+// Stores a field's word: the layout's text there, NUL where the digits go,
+// ORed with the digits.
+void put_field(char *out, const MnemonicLayout &layout, std::uint8_t offset, std::uint32_t digits) {
+    std::uint32_t word;
+    std::memcpy(&word, layout.text + offset, sizeof word);
+    word |= digits;
+    std::memcpy(out + offset, &word, sizeof word);
 }
 
 }  // namespace
@@ -462,33 +551,25 @@ const OpcodeEntry &lookup_opcode(std::uint8_t opcode) {
 }
 
 // The table's checks above prove that every '%' starts one of four
-// conversions and that each value fits its field, so no case is left over.
+// conversions, that each value fits its field and that the layout holds
+// each field, so no case is left over. The text is put together without a
+// branch: the layout is copied whole and all three fields are stored, an
+// unused one past the end of the text.
 char *render_mnemonic(const OpcodeEntry &entry, const ListingCursor &cursor, char *out) {
-    int next_operand = 0;
-    for (const char *p = entry.template_text; *p != '\0'; ++p) {
-        if (*p != '%') {
-            *out++ = *p;
-            continue;
-        }
-        unsigned value = operand_value(entry.operands[next_operand++], cursor);
-        if (p[1] == 'd') {
-            *out++ = char('0' + value);
-            p += 1;
-        } else if (p[1] == '2') {
-            *out++ = value < 16 ? ' ' : hex_digits[value >> 4];
-            *out++ = hex_digits[value & 15];
-            p += 2;
-        } else if (p[2] == '2') {
-            *out++ = hex_digits[value >> 4];
-            *out++ = hex_digits[value & 15];
-            p += 3;
-        } else {
-            *out++ = hex_digits[value >> 12];
-            *out++ = hex_digits[(value >> 8) & 15];
-            *out++ = hex_digits[(value >> 4) & 15];
-            *out++ = hex_digits[value & 15];
-            p += 3;
-        }
-    }
-    return out;
+    const MnemonicLayout &layout = entry.layout;
+    const unsigned second = cursor.second_byte;
+    const unsigned third = cursor.third_byte;
+    // Relative targets count from the next instruction's address.
+    const std::uint8_t displacement = layout.target_from_third ? third : second;
+    const unsigned target = std::uint16_t(cursor.address_counter + std::int8_t(displacement));
+    // "%2x" shows a value below 10h with a space, not a zero, in front.
+    const std::uint32_t second_pad = std::uint32_t(second < 16) * first_byte_word(layout.second_pad);
+    const std::uint32_t third_pad = std::uint32_t(third < 16) * first_byte_word(layout.third_pad);
+
+    std::memcpy(out, layout.text, sizeof layout.text);
+    put_field(out, layout, layout.second_offset, join_halves(hex_pairs.of[second], 0) - second_pad);
+    put_field(out, layout, layout.third_offset, join_halves(hex_pairs.of[third], 0) - third_pad);
+    put_field(out, layout, layout.target_offset,
+              join_halves(hex_pairs.of[target >> 8], hex_pairs.of[target & 0xff]));
+    return out + layout.length;
 }

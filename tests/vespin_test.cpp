@@ -2,6 +2,7 @@
 // and exit status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,24 @@ TEST(VespinListing, AddressWrapsFromFfffToZero) {
                        "0000  04               INC A\r\n";
     ASSERT_GE(listing.size(), tail.size());
     EXPECT_EQ(listing.substr(listing.size() - tail.size()), tail);
+}
+
+// Many times the output block: lines of three lengths, so that the block
+// ends fall at many places within a line, and every byte must arrive once.
+TEST(VespinListing, LongListingArrivesWhole) {
+    std::string image;
+    std::string expected;
+    char line[128];
+    for (unsigned address = 0; address < 6 * 20000; address += 6) {
+        image += bytes({0x00, 0x74, 0x41, 0x02, 0x5b, 0x36});
+        std::snprintf(line, sizeof line,
+                      "%04x  00               NOP\n"
+                      "%04x  7441   tA        MOV A,#41\n"
+                      "%04x  025b36  [6       LJMP 5b36\n",
+                      address & 0xffff, (address + 1) & 0xffff, (address + 3) & 0xffff);
+        expected += line;
+    }
+    EXPECT_EQ(listing_of(image), expected);
 }
 
 // A missing byte reads as FFh and the counter moves on by the full length.
