@@ -20,4 +20,5 @@ apt-get install -y --no-install-recommends \
     qemu-system-x86 \
     seabios \
     sigrok-firmware-fx2lafw \
-    srecord
+    srecord \
+    util-linux

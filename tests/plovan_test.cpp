@@ -214,11 +214,19 @@ bool needs_non_root(const Folder &folder) {
 }
 
 void check_run(const RunCase &c) {
-    if (needs_non_root(c.before) && geteuid() == 0)
-        GTEST_SKIP() << "running as root, whom file permissions do not stop";
     TempDir dir;
     ASSERT_NO_FATAL_FAILURE(populate(dir, c.before));
-    ToolRun run = run_tool(PLOVAN_PATH, c.args, dir.path(), c.environment);
+    std::string executable = PLOVAN_PATH;
+    std::vector<std::string> args = c.args;
+    if (needs_non_root(c.before) && geteuid() == 0) {
+        // Root passes every permission check, so such a run drops to the
+        // unprivileged user "nobody", in a folder that user may write.
+        REQUIRE_TOOL(setpriv, "setpriv", "util-linux");
+        ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", PLOVAN_PATH});
+        executable = setpriv;
+    }
+    ToolRun run = run_tool(executable, args, dir.path(), c.environment);
     EXPECT_EQ(run.stdout_bytes, c.expected_stdout);
     EXPECT_EQ(run.exit_status, c.expected_status);
     expect_folder(snapshot(dir.path()), c.after);
