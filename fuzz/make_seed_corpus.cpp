@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "exe_fixture.h"
+
 namespace {
 
 using Seeds = std::vector<std::string>;
@@ -46,11 +48,7 @@ std::string with_marker(std::string s, std::size_t at) {
 // A switch byte (bit 0 /C, 1 /H, 2 /S, 3 /A, 4 /T), the size text and a
 // zero byte, then an executable: a 512-byte MZ header and the load image.
 std::string conversion(int switches, const std::string &size_text, const std::string &load_image) {
-    std::string header(512, '\0');
-    header[0] = 'M';
-    header[1] = 'Z';
-    header[8] = 512 / 16;
-    return std::string(1, char(switches)) + size_text + '\0' + header + load_image;
+    return std::string(1, char(switches)) + size_text + '\0' + dos_executable(load_image);
 }
 
 Seeds image_seeds() {

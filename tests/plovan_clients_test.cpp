@@ -7,34 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "exe_fixture.h"
 #include "run_tool.h"
 
 namespace {
 
 const char rom_text[] = "plovan option ROM ran\r\n";
-
-unsigned byte_sum(const std::string &bytes) {
-    unsigned sum = 0;
-    for (char c : bytes) sum += static_cast<unsigned char>(c);
-    return sum & 0xff;
-}
-
-// A DOS executable with a 512-byte header, no relocation items and
-// `load_image` behind the header.
-std::string dos_executable(const std::string &load_image) {
-    std::string header(512, '\0');
-    auto put_word = [&header](size_t at, size_t value) {
-        header[at] = char(value & 0xff);
-        header[at + 1] = char((value >> 8) & 0xff);
-    };
-    const size_t file_size = header.size() + load_image.size();
-    header[0] = 'M';
-    header[1] = 'Z';
-    put_word(2, file_size % 512);
-    put_word(4, (file_size + 511) / 512);
-    put_word(8, header.size() / 16);
-    return header + load_image;
-}
 
 // `count` bytes of every value, fixed from run to run.
 std::string varied_bytes(size_t count) {

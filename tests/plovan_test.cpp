@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rom_converter.h"
+#include "exe_fixture.h"
 #include "run_tool.h"
 
 namespace {
@@ -113,15 +114,6 @@ void expect_folder(const Folder &actual, const Folder &expected) {
         if (expected.count(entry.first) == 0) ADD_FAILURE() << entry.first << " should not exist";
 }
 
-std::string exe_header() {
-    std::string header(exe_header_size, '\0');
-    header[0] = 'M';
-    header[1] = 'Z';
-    header[8] = exe_header_size / 16;
-    return header;
-}
-
-std::string exe(const std::string &load_image) { return exe_header() + load_image; }
 
 std::string bytes(std::initializer_list<int> values) {
     std::string s;
@@ -157,11 +149,6 @@ std::string checksummed(std::string image) {
     return image;
 }
 
-unsigned byte_sum(const std::string &image) {
-    unsigned sum = 0;
-    for (char c : image) sum += std::uint8_t(c);
-    return sum % 0x100;
-}
 
 // The Intel HEX text of an image, formatted by printf.
 std::string intel_hex(const std::string &image) {
@@ -241,8 +228,8 @@ const std::string small_load = pattern(100);
 const std::string small_rom = image_of(small_load, 1024);
 
 std::vector<RunCase> command_line_cases() {
-    const Folder existing = {{"ROM1.EXE", exe(small_load)}, {"ROM1.ROM", old_rom}, {"ROM1.HEX", old_hex}};
-    const Folder input_only = {{"ROM1.EXE", exe(small_load)}};
+    const Folder existing = {{"ROM1.EXE", dos_executable(small_load)}, {"ROM1.ROM", old_rom}, {"ROM1.HEX", old_hex}};
+    const Folder input_only = {{"ROM1.EXE", dos_executable(small_load)}};
     const Folder outputs_only = {{"ROM1.ROM", old_rom}, {"ROM1.HEX", old_hex}};
     const std::string long_base(max_base_name_length + 1, 'A');
     const std::string longest_base(max_base_name_length, 'A');
@@ -253,8 +240,8 @@ std::vector<RunCase> command_line_cases() {
          with(input_only, "ROM1.HEX", intel_hex(small_rom))},
         {"mixed_case_base_name", input_only, {"Rom1", "1"}, "", 0,
          with(input_only, "ROM1.ROM", small_rom)},
-        {"lower_case_input_file_is_not_found", {{"rom1.exe", exe(small_load)}}, {"rom1", "1"},
-         no_input, 1, {{"rom1.exe", exe(small_load)}}},
+        {"lower_case_input_file_is_not_found", {{"rom1.exe", dos_executable(small_load)}}, {"rom1", "1"},
+         no_input, 1, {{"rom1.exe", dos_executable(small_load)}}},
         {"lower_case_checksum_switch", input_only, {"rom1", "1", "/c"}, "", 0,
          with(input_only, "ROM1.ROM", checksummed(small_rom))},
         {"switches_in_any_order_and_repeated", input_only, {"rom1", "1", "/c", "/s", "/S", "/c"}, "", 0,
@@ -262,10 +249,10 @@ std::vector<RunCase> command_line_cases() {
         {"unknown_arguments_are_skipped", input_only,
          {"rom1", "1", "/K", "-C", "/CC", "C", "/", "/C/H", "-h", "/h ", "/X"}, "", 0,
          with(input_only, "ROM1.ROM", small_rom)},
-        {"extension_on_base_name_gets_another", {{"FOO.EXE", exe(small_load)}}, {"foo.exe", "1"},
-         no_input, 1, {{"FOO.EXE", exe(small_load)}}},
-        {"double_extension_is_opened", {{"FOO.EXE.EXE", exe(small_load)}}, {"foo.exe", "1"}, "", 0,
-         {{"FOO.EXE.EXE", exe(small_load)}, {"FOO.EXE.ROM", small_rom}}},
+        {"extension_on_base_name_gets_another", {{"FOO.EXE", dos_executable(small_load)}}, {"foo.exe", "1"},
+         no_input, 1, {{"FOO.EXE", dos_executable(small_load)}}},
+        {"double_extension_is_opened", {{"FOO.EXE.EXE", dos_executable(small_load)}}, {"foo.exe", "1"}, "", 0,
+         {{"FOO.EXE.EXE", dos_executable(small_load)}, {"FOO.EXE.ROM", small_rom}}},
         {"missing_input_comes_before_a_bad_size", outputs_only, {"rom1", "0"}, no_input, 1, outputs_only},
         {"switch_as_size", existing, {"rom1", "/h"}, bad_size, 1, existing},
         {"switch_as_size_without_input", outputs_only, {"rom1", "/h"}, no_input, 1, outputs_only},
@@ -273,15 +260,15 @@ std::vector<RunCase> command_line_cases() {
         {"bad_size_comes_before_a_short_header", with(outputs_only, "ROM1.EXE", "MZ"), {"rom1", "33"},
          bad_size, 1, with(outputs_only, "ROM1.EXE", "MZ")},
         {"short_header_comes_before_relocations",
-         with(outputs_only, "ROM1.EXE", with_byte(exe_header(), 6, 1).substr(0, 300)), {"rom1", "8"},
-         no_header, 1, with(outputs_only, "ROM1.EXE", with_byte(exe_header(), 6, 1).substr(0, 300))},
+         with(outputs_only, "ROM1.EXE", with_byte(dos_executable(""), 6, 1).substr(0, 300)), {"rom1", "8"},
+         no_header, 1, with(outputs_only, "ROM1.EXE", with_byte(dos_executable(""), 6, 1).substr(0, 300))},
         {"relocations_come_before_a_missing_load_image",
-         with(outputs_only, "ROM1.EXE", with_byte(exe_header(), 7, 1)), {"rom1", "8"}, relocatable, 1,
-         with(outputs_only, "ROM1.EXE", with_byte(exe_header(), 7, 1))},
+         with(outputs_only, "ROM1.EXE", with_byte(dos_executable(""), 7, 1)), {"rom1", "8"}, relocatable, 1,
+         with(outputs_only, "ROM1.EXE", with_byte(dos_executable(""), 7, 1))},
         {"no_mz_signature_and_other_header_size",
-         {{"ROM1.EXE", with_byte(with_byte(with_byte(exe(small_load), 0, 0), 1, 0), 8, 2)}}, {"rom1", "1"},
+         {{"ROM1.EXE", with_byte(with_byte(with_byte(dos_executable(small_load), 0, 0), 1, 0), 8, 2)}}, {"rom1", "1"},
          "", 0,
-         {{"ROM1.EXE", with_byte(with_byte(with_byte(exe(small_load), 0, 0), 1, 0), 8, 2)},
+         {{"ROM1.EXE", with_byte(with_byte(with_byte(dos_executable(small_load), 0, 0), 1, 0), 8, 2)},
           {"ROM1.ROM", small_rom}}},
         {"rom_run_leaves_the_hex_file", with(input_only, "ROM1.HEX", old_hex), {"rom1", "1"}, "", 0,
          with(with(input_only, "ROM1.HEX", old_hex), "ROM1.ROM", small_rom)},
@@ -294,9 +281,9 @@ std::vector<RunCase> command_line_cases() {
         {"base_name_too_long", existing, {long_base, "8"},
          "Base name is longer than " + std::to_string(max_base_name_length) + " characters\n", 1, existing},
         {"longest_base_name_is_tried", existing, {longest_base, "8"}, no_input, 1, existing},
-        {"base_name_beyond_forty_bytes", {{std::string(100, 'B') + ".EXE", exe(small_load)}},
+        {"base_name_beyond_forty_bytes", {{std::string(100, 'B') + ".EXE", dos_executable(small_load)}},
          {std::string(100, 'b'), "1"}, "", 0,
-         {{std::string(100, 'B') + ".EXE", exe(small_load)}, {std::string(100, 'B') + ".ROM", small_rom}}},
+         {{std::string(100, 'B') + ".EXE", dos_executable(small_load)}, {std::string(100, 'B') + ".ROM", small_rom}}},
     };
 }
 
@@ -318,7 +305,7 @@ class PlovanSizeText : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(PlovanSizeText, GivesTheRomSize) {
     const SizeCase &c = GetParam();
-    const Folder before = {{"ROM1.EXE", exe("\x01")}};
+    const Folder before = {{"ROM1.EXE", dos_executable("\x01")}};
     RunCase run{"", before, {"rom1", c.text}, "", 0, with(before, "ROM1.ROM", image_of("\x01", c.rom_size))};
     if (c.rom_size == 0) {
         run.expected_stdout = bad_size;
@@ -431,7 +418,7 @@ TEST_P(PlovanShaping, WritesTheShapedImage) {
     const ShapeCase &c = GetParam();
     for (bool hex : {false, true}) {
         SCOPED_TRACE(hex ? "with /h" : "without /h");
-        const Folder before = {{"ROM1.EXE", exe(c.load_image)}, {hex ? "ROM1.ROM" : "ROM1.HEX", "old"}};
+        const Folder before = {{"ROM1.EXE", dos_executable(c.load_image)}, {hex ? "ROM1.ROM" : "ROM1.HEX", "old"}};
         RunCase run{"", before, {"rom1", c.size}, c.expected_stdout, c.image.empty() ? 1 : 0, before};
         run.args.insert(run.args.end(), c.switches.begin(), c.switches.end());
         if (hex) run.args.push_back("/h");
@@ -457,7 +444,7 @@ TEST(PlovanShapingTable, ChecksummedImagesAddUpToZero) {
 // Runs plovan on `load_image` in a fresh folder and gives the .HEX file.
 std::string hex_file_of(const std::string &load_image, const std::string &size) {
     TempDir dir;
-    EXPECT_TRUE(write_file(dir.file("ROM1.EXE"), exe(load_image)));
+    EXPECT_TRUE(write_file(dir.file("ROM1.EXE"), dos_executable(load_image)));
     ToolRun run = run_tool(PLOVAN_PATH, {"rom1", size, "/h"}, dir.path());
     EXPECT_EQ(run.stdout_bytes, "");
     EXPECT_EQ(run.exit_status, 0);
@@ -517,13 +504,13 @@ Folder merged(Folder folder, const Folder &more) {
 }
 
 std::vector<RunCase> fault_cases() {
-    const Folder input = {{"ROM1.EXE", exe(small_load)}};
+    const Folder input = {{"ROM1.EXE", dos_executable(small_load)}};
     const Folder outputs = {{"ROM1.ROM", old_rom}, {"ROM1.HEX", old_hex}};
     const Folder old_rom_file = {{"ROM1.ROM", old_rom}};
     const Folder old_hex_file = {{"ROM1.HEX", old_hex}};
     const auto input_is = [&](const std::string &content) { return with(outputs, "ROM1.EXE", content); };
-    const std::string no_load_image_input = exe_header();
-    const std::string unmarked_input = exe(std::string(600, '\0'));
+    const std::string no_load_image_input = dos_executable("");
+    const std::string unmarked_input = dos_executable(std::string(600, '\0'));
     // The injected close failure; the sanitizer runtime must let a library
     // be preloaded before it.
     const char *asan_options = std::getenv("ASAN_OPTIONS");
@@ -536,15 +523,15 @@ std::vector<RunCase> fault_cases() {
         {"directory_as_input", input_is(directory_entry), {"rom1", "8"}, no_input, 1, input_is(directory_entry)},
         {"unreadable_input", input_is(unreadable_entry), {"rom1", "8"}, no_input, 1, input_is(unreadable_entry)},
         {"empty_input", input_is(""), {"rom1", "8"}, no_header, 1, input_is("")},
-        {"header_of_511_bytes", input_is(exe_header().substr(0, 511)), {"rom1", "8"}, no_header, 1,
-         input_is(exe_header().substr(0, 511))},
-        {"relocation_count_low_byte", input_is(with_byte(exe(small_load), 6, 1)), {"rom1", "8"}, relocatable, 1,
-         input_is(with_byte(exe(small_load), 6, 1))},
-        {"relocation_count_high_byte", input_is(with_byte(exe(small_load), 7, 1)), {"rom1", "8", "/h"},
-         relocatable, 1, input_is(with_byte(exe(small_load), 7, 1))},
+        {"header_of_511_bytes", input_is(dos_executable("").substr(0, 511)), {"rom1", "8"}, no_header, 1,
+         input_is(dos_executable("").substr(0, 511))},
+        {"relocation_count_low_byte", input_is(with_byte(dos_executable(small_load), 6, 1)), {"rom1", "8"}, relocatable, 1,
+         input_is(with_byte(dos_executable(small_load), 6, 1))},
+        {"relocation_count_high_byte", input_is(with_byte(dos_executable(small_load), 7, 1)), {"rom1", "8", "/h"},
+         relocatable, 1, input_is(with_byte(dos_executable(small_load), 7, 1))},
         {"header_without_load_image", input_is(no_load_image_input), {"rom1", "8"}, no_load_image, 1,
          input_is(no_load_image_input)},
-        {"size_out_of_range", input_is(exe(small_load)), {"rom1", "33"}, bad_size, 1, input_is(exe(small_load))},
+        {"size_out_of_range", input_is(dos_executable(small_load)), {"rom1", "33"}, bad_size, 1, input_is(dos_executable(small_load))},
         {"trim_finds_no_marker", input_is(unmarked_input), {"rom1", "1", "/t"}, no_marker, 1,
          input_is(unmarked_input)},
         {"trim_finds_no_marker_creates_nothing", {{"ROM1.EXE", unmarked_input}}, {"rom1", "1", "/t", "/h"},
@@ -575,7 +562,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlovanFault, testing::ValuesIn(fault_cases()), c
 
 // The injection itself: without a name to fail, the same run succeeds.
 TEST(PlovanFaultInjection, CloseSucceedsWhenNoNameIsGiven) {
-    const Folder input = {{"ROM1.EXE", exe(small_load)}};
+    const Folder input = {{"ROM1.EXE", dos_executable(small_load)}};
     const char *asan_options = std::getenv("ASAN_OPTIONS");
     check_run({"", input, {"rom1", "1"}, "", 0, with(input, "ROM1.ROM", small_rom),
                {std::string("LD_PRELOAD=") + CLOSE_FAILURE_PRELOAD,
@@ -587,7 +574,7 @@ TEST(PlovanOutput, NewFileGetsReadAndWritePermissionUnderTheUmask) {
         for (const char *kind : {"ROM", "HEX"}) {
             SCOPED_TRACE(std::string(kind) + " with umask " + std::to_string(mask));
             TempDir dir;
-            ASSERT_TRUE(write_file(dir.file("ROM1.EXE"), exe(small_load)));
+            ASSERT_TRUE(write_file(dir.file("ROM1.EXE"), dos_executable(small_load)));
             mode_t saved = umask(mask);
             ToolRun run = run_tool(PLOVAN_PATH, {"rom1", "1", kind[0] == 'H' ? "/h" : "/s"}, dir.path());
             umask(saved);
@@ -609,7 +596,7 @@ TEST(PlovanOutput, BaseNameOfThousandsOfCharacters) {
     }
     base += "ROM1";
     ASSERT_GT(base.size(), 3700u);
-    ASSERT_TRUE(write_file(dir.file(base + ".EXE"), exe(small_load)));
+    ASSERT_TRUE(write_file(dir.file(base + ".EXE"), dos_executable(small_load)));
     std::string lower_base = base;
     for (char &ch : lower_base) ch = char(std::tolower(ch));
     ToolRun run = run_tool(PLOVAN_PATH, {lower_base, "1"}, dir.path());
