@@ -89,6 +89,10 @@ char *render_mnemonic(const OpcodeEntry &entry, const ListingCursor &cursor, cha
 char *emit_code_columns(ListingCursor &cursor, int byte_count, char *out);
 char *list_instruction(ListingCursor &cursor, char *out);
 
+// Lists the cursor's input from its next byte to the end of the file or the
+// first failed read, and hands the listing to standard output.
+void list_image(ListingCursor &cursor);
+
 // The whole run of the tool; returns its exit status.
 int run_listing(int argc, char **argv);
 

@@ -77,10 +77,16 @@ int finish(int status) {
     return status;
 }
 
+// A stream retries the read after a failed one, so the error flag is looked
+// at first: every read after a failure gives EOF, as at the end of the file.
+int read_byte(std::FILE *stream) {
+    return ferror_unlocked(stream) ? EOF : getc_unlocked(stream);
+}
+
 // Reads the instruction's byte at `position` (1 or 2) and fills in its
 // places in the character column and in the code columns at `out`.
 std::uint8_t read_code_byte(ListingCursor &cursor, int position, char *out) {
-    const std::uint8_t byte = std::uint8_t(getc_unlocked(cursor.input_stream));
+    const std::uint8_t byte = std::uint8_t(read_byte(cursor.input_stream));
     const char form = character_forms.of[byte];
     cursor.char_column[position] = form;
     std::memcpy(out + 1 + 2 * position, &hex_pairs.of[byte], 2);
@@ -145,14 +151,19 @@ int run_listing(int argc, char **argv) {
         write_text("\n");
         return finish(0);
     }
+    list_image(cursor);
+    std::fclose(cursor.input_stream);
+    return finish(0);
+}
 
-    // A failed read gives EOF as the end of the file does: the listing ends.
-    // Each line is formatted in place after the last; the block is written
-    // out when it may not hold a whole line: the code columns and the
-    // max_line_length bytes that the instruction text may store after them.
+// A failed read gives EOF as the end of the file does: the listing ends.
+// Each line is formatted in place after the last; the block is written out
+// when it may not hold a whole line: the code columns and the
+// max_line_length bytes that the instruction text may store after them.
+void list_image(ListingCursor &cursor) {
     char *end = output.block + output.used;
     char *const last_line_start = output.block + sizeof output.block - 2 * max_line_length;
-    while ((cursor.opcode = getc_unlocked(cursor.input_stream)) != EOF) {
+    while ((cursor.opcode = read_byte(cursor.input_stream)) != EOF) {
         if (end > last_line_start) {
             output.used = std::size_t(end - output.block);
             flush_output();
@@ -161,6 +172,5 @@ int run_listing(int argc, char **argv) {
         end = list_instruction(cursor, end);
     }
     output.used = std::size_t(end - output.block);
-    std::fclose(cursor.input_stream);
-    return finish(0);
+    flush_output();
 }

@@ -47,7 +47,7 @@ TEST(ManualPages, LintCleanWithMandoc) {
     ASSERT_EQ(run_tool(makewhatis, {tree.path()}).exit_status, 0);
     for (const std::string &tool : manual_pages) {
         SCOPED_TRACE(tool);
-        ToolRun run = run_tool_with_stderr(
+        ToolRun run = run_tool(
             mandoc, {"-T", "lint", "-W", "style", "-M", tree.path(), tree.file("man1/" + tool + ".1")});
         EXPECT_EQ(run.stdout_bytes + run.stderr_bytes, "");
         EXPECT_EQ(run.exit_status, 0);
@@ -58,7 +58,7 @@ TEST(ManualPages, RenderWithoutGroffWarnings) {
     REQUIRE_TOOL(man, "man", "man-db");
     for (const std::string &tool : manual_pages) {
         SCOPED_TRACE(tool);
-        ToolRun run = run_tool_with_stderr(man, {"--warnings", "-l", page_source(tool)});
+        ToolRun run = run_tool(man, {"--warnings", "-l", page_source(tool)});
         EXPECT_EQ(run.stderr_bytes, "");
         EXPECT_EQ(run.exit_status, 0);
     }

@@ -216,6 +216,7 @@ void check_run(const RunCase &c) {
     ToolRun run = run_tool(executable, args, dir.path(), c.environment);
     EXPECT_EQ(run.stdout_bytes, c.expected_stdout);
     EXPECT_EQ(run.exit_status, c.expected_status);
+    EXPECT_EQ(run.stderr_bytes, "") << "every message belongs on standard output";
     expect_folder(snapshot(dir.path()), c.after);
 }
 

@@ -53,20 +53,19 @@ pid_t spawn(const std::string &executable, const std::vector<std::string> &args,
 }
 
 ToolRun run(const std::string &executable, const std::vector<std::string> &args,
-            const std::string &work_dir, bool capture_stderr,
-            const std::vector<std::string> &environment = {}) {
+            const std::string &work_dir, const std::vector<std::string> &environment) {
     ToolRun result{"", -1, ""};
     // Standard error goes to a file, so that neither output can block the
     // tool while the other is read.
-    std::FILE *error_file = capture_stderr ? std::tmpfile() : nullptr;
-    if (capture_stderr && error_file == nullptr) return result;
+    std::FILE *error_file = std::tmpfile();
+    if (error_file == nullptr) return result;
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) {
-        if (error_file) std::fclose(error_file);
+        std::fclose(error_file);
         return result;
     }
     fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
-    pid_t pid = spawn(executable, args, work_dir, pipe_fds[1], error_file ? fileno(error_file) : -1,
+    pid_t pid = spawn(executable, args, work_dir, pipe_fds[1], fileno(error_file),
                       environment);
     close(pipe_fds[1]);
     char buffer[65536];
@@ -76,14 +75,12 @@ ToolRun run(const std::string &executable, const std::vector<std::string> &args,
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         result.exit_status = WEXITSTATUS(status);
-    if (error_file) {
-        std::rewind(error_file);
-        char chunk[4096];
-        std::size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, error_file)) > 0)
-            result.stderr_bytes.append(chunk, got);
-        std::fclose(error_file);
-    }
+    std::rewind(error_file);
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, error_file)) > 0)
+        result.stderr_bytes.append(chunk, got);
+    std::fclose(error_file);
     return result;
 }
 
@@ -91,12 +88,7 @@ ToolRun run(const std::string &executable, const std::vector<std::string> &args,
 
 ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
                  const std::string &work_dir, const std::vector<std::string> &environment) {
-    return run(executable, args, work_dir, false, environment);
-}
-
-ToolRun run_tool_with_stderr(const std::string &executable, const std::vector<std::string> &args,
-                             const std::string &work_dir) {
-    return run(executable, args, work_dir, true);
+    return run(executable, args, work_dir, environment);
 }
 
 BackgroundTool::BackgroundTool(const std::string &executable, const std::vector<std::string> &args,
@@ -137,7 +129,7 @@ void BackgroundTool::stop() {
 
 TempDir::TempDir() {
     const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tooltest.XXXXXX";
+    std::string pattern = std::string(base && *base ? base : P_tmpdir) + "/tooltest.XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) != nullptr) path_ = name.data();

@@ -8,18 +8,15 @@
 struct ToolRun {
     std::string stdout_bytes;
     int exit_status;  // 0 to 255, or -1 when the tool did not exit normally
-    std::string stderr_bytes;  // filled by run_tool_with_stderr only
+    std::string stderr_bytes;
 };
 
 // Runs `executable` with `args` in directory `work_dir`, standard input
-// empty and standard error passed through; returns its stdout and status.
+// empty; returns its stdout, its status and its stderr.
 // `environment` holds "NAME=value" entries that are added to the tool's
 // environment or replace entries of the same name.
 ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
                  const std::string &work_dir = ".", const std::vector<std::string> &environment = {});
-// As run_tool, but standard error is captured too instead of passed through.
-ToolRun run_tool_with_stderr(const std::string &executable, const std::vector<std::string> &args,
-                             const std::string &work_dir = ".");
 
 // A tool started in the background with standard input and output on
 // /dev/null and standard error passed through. It is stopped by a kill of its

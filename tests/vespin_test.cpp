@@ -30,6 +30,7 @@ ToolRun list_image(const std::string &image) {
 std::string listing_of(const std::string &image) {
     ToolRun run = list_image(image);
     EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.stderr_bytes, "");
     std::string head = announce("image");
     EXPECT_EQ(run.stdout_bytes.compare(0, head.size(), head), 0);
     return run.stdout_bytes.substr(std::min(head.size(), run.stdout_bytes.size()));
@@ -190,6 +191,7 @@ TEST(VespinCommandLine, NoArgumentWritesOnlyTheUsage) {
     ToolRun run = run_tool(VESPIN_PATH, {});
     EXPECT_EQ(run.stdout_bytes, "Usage: VESPIN filename\r\n");
     EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.stderr_bytes, "");
 }
 
 TEST(VespinCommandLine, ExtraArgumentsAreIgnored) {
@@ -219,6 +221,7 @@ TEST(VespinCommandLine, NamesThatCannotBeListed) {
         ToolRun run = run_tool(VESPIN_PATH, {c.name}, dir.path());
         EXPECT_EQ(run.stdout_bytes, announce(c.name) + c.tail);
         EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.stderr_bytes, "");
     }
 }
 
