@@ -124,10 +124,8 @@ bool read_byte_output(const std::string &text, std::string &image, std::string &
 class As31RoundTrip : public ::testing::Test {
 protected:
     void SetUp() override {
-        as31_ = find_on_path("as31");
-        if (!as31_.empty()) return;
-        if (running_under_ci()) FAIL() << "as31 not found (Debian package as31)";
-        GTEST_SKIP() << "as31 not found; install the Debian package as31";
+        REQUIRE_TOOL(as31, "as31", "as31");
+        as31_ = as31;
     }
 
     // Lists `image`, translates the listing, assembles it and requires the

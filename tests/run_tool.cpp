@@ -52,8 +52,10 @@ pid_t spawn(const std::string &executable, const std::vector<std::string> &args,
     return pid;
 }
 
-ToolRun run(const std::string &executable, const std::vector<std::string> &args,
-            const std::string &work_dir, const std::vector<std::string> &environment) {
+}  // namespace
+
+ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
+                 const std::string &work_dir, const std::vector<std::string> &environment) {
     ToolRun result{"", -1, ""};
     // Standard error goes to a file, so that neither output can block the
     // tool while the other is read.
@@ -84,12 +86,6 @@ ToolRun run(const std::string &executable, const std::vector<std::string> &args,
     return result;
 }
 
-}  // namespace
-
-ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
-                 const std::string &work_dir, const std::vector<std::string> &environment) {
-    return run(executable, args, work_dir, environment);
-}
 
 BackgroundTool::BackgroundTool(const std::string &executable, const std::vector<std::string> &args,
                                const std::string &work_dir) {

@@ -15,14 +15,11 @@
 
 #include "listing.h"
 #include "run_tool.h"
+#include "vespin_banner.h"
 
 namespace {
 
-const std::string announce_image =
-    "VESPIN -\t8051 (MCS-51) disassembler, version " VESPIN_VERSION "\r\n"
-    "\tLists a raw program memory image from address 0000\r\n"
-    "\tOne line per instruction: address, bytes, characters, text\r\n"
-    "Input file: image\r\n\n";
+const std::string announce_image = announce("image");
 
 // A FIFO named `path` whose writer, a child process, sends `bytes` to the
 // first reader and then closes its end.

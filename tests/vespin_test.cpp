@@ -7,17 +7,9 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "vespin_banner.h"
 
 namespace {
-
-const std::string header =
-    "VESPIN -\t8051 (MCS-51) disassembler, version " VESPIN_VERSION "\r\n"
-    "\tLists a raw program memory image from address 0000\r\n"
-    "\tOne line per instruction: address, bytes, characters, text\r\n";
-
-std::string announce(const std::string &name) {
-    return header + "Input file: " + name + "\r\n\n";
-}
 
 // Lists `image`, stored as file "image" in a fresh directory.
 ToolRun list_image(const std::string &image) {
