@@ -86,6 +86,53 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
     return result;
 }
 
+namespace {
+
+std::string setting(const char *name, const char *fallback) {
+    const char *value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+}  // namespace
+
+std::vector<std::string> tool_command(Tool tool) {
+    std::vector<std::string> words;
+    std::istringstream launcher(setting("TOOL_LAUNCHER", ""));
+    for (std::string word; launcher >> word;) {
+        if (words.empty() && word.find('/') == std::string::npos) {
+            std::string found = find_on_path(word);
+            if (!found.empty()) word = found;
+        }
+        words.push_back(word);
+    }
+    words.push_back(tool == Tool::vespin ? setting("VESPIN_UNDER_TEST", VESPIN_PATH)
+                                         : setting("PLOVAN_UNDER_TEST", PLOVAN_PATH));
+    return words;
+}
+
+ToolRun run_tool(Tool tool, const std::vector<std::string> &args, const std::string &work_dir,
+                 const std::vector<std::string> &environment) {
+    std::vector<std::string> words = tool_command(tool);
+    words.insert(words.end(), args.begin(), args.end());
+    const std::string executable = words.front();
+    words.erase(words.begin());
+    return run_tool(executable, words, work_dir, environment);
+}
+
+bool testing_built_tools() {
+    return setting("TOOL_LAUNCHER", "").empty() && setting("VESPIN_UNDER_TEST", VESPIN_PATH) == VESPIN_PATH &&
+           setting("PLOVAN_UNDER_TEST", PLOVAN_PATH) == PLOVAN_PATH;
+}
+
+std::string console_text(const std::string &text) {
+    if (setting("TOOL_LINE_END", "lf") != "crlf") return text;
+    std::string stored;
+    for (char c : text) {
+        if (c == '\n') stored += '\r';
+        stored += c;
+    }
+    return stored;
+}
 
 BackgroundTool::BackgroundTool(const std::string &executable, const std::vector<std::string> &args,
                                const std::string &work_dir) {
