@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -588,6 +588,39 @@ TEST(PlovanOutput, NewFileGetsReadAndWritePermissionUnderTheUmask) {
         }
 }
 
+// NAME's folder part is used as typed and only its last component is
+// upper-cased: relative, nested and absolute folders in any case.
+TEST(PlovanFolders, FolderPartIsKeptAsTyped) {
+    struct Case {
+        std::string folders;  // made below the test folder, outermost first
+        std::string name;     // NAME as typed; "@" stands for the test folder
+        std::string stem;     // the files it names, below the test folder
+    };
+    const Case cases[] = {
+        {"build", "build/optrom", "build/OPTROM"},
+        {"Fw Fw/rev.b", "Fw/rev.b/Rom1", "Fw/rev.b/ROM1"},
+        {"fw", "@/fw/rom1", "fw/ROM1"},
+        {"fw", "./fw/../fw/rom1", "fw/ROM1"},
+    };
+    for (const Case &c : cases)
+        for (bool hex : {false, true}) {
+            SCOPED_TRACE(c.name + (hex ? " /h" : ""));
+            TempDir dir;
+            std::istringstream folders(c.folders);
+            for (std::string folder; folders >> folder;) ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0777), 0);
+            ASSERT_TRUE(write_file(dir.file(c.stem + ".EXE"), dos_executable(small_load)));
+            std::string name = c.name[0] == '@' ? dir.path() + c.name.substr(1) : c.name;
+            std::vector<std::string> args = {name, "1"};
+            if (hex) args.push_back("/h");
+            ToolRun run = run_tool(Tool::plovan, args, dir.path());
+            EXPECT_EQ(run.stdout_bytes, "");
+            EXPECT_EQ(run.exit_status, 0);
+            std::string written;
+            ASSERT_TRUE(read_file(dir.file(c.stem + (hex ? ".HEX" : ".ROM")), written));
+            EXPECT_EQ(written, hex ? intel_hex(small_rom) : small_rom);
+        }
+}
+
 // A base name far longer than one path component, through folders.
 TEST(PlovanOutput, BaseNameOfThousandsOfCharacters) {
     TempDir dir;
@@ -600,9 +633,7 @@ TEST(PlovanOutput, BaseNameOfThousandsOfCharacters) {
     base += "ROM1";
     ASSERT_GT(base.size(), 3700u);
     ASSERT_TRUE(write_file(dir.file(base + ".EXE"), dos_executable(small_load)));
-    std::string lower_base = base;
-    for (char &ch : lower_base) ch = char(std::tolower(ch));
-    ToolRun run = run_tool(Tool::plovan, {lower_base, "1"}, dir.path());
+    ToolRun run = run_tool(Tool::plovan, {base.substr(0, base.size() - 4) + "rom1", "1"}, dir.path());
     EXPECT_EQ(run.stdout_bytes, "");
     EXPECT_EQ(run.exit_status, 0);
     std::string rom;

@@ -35,6 +35,12 @@ std::vector<std::string> tool_command(Tool tool);
 ToolRun run_tool(Tool tool, const std::vector<std::string> &args, const std::string &work_dir = ".",
                  const std::vector<std::string> &environment = {});
 
+// Runs the build of `tool` under test with its standard output on
+// `stdout_fd`, or closed when that is -1, and SIGPIPE ignored when
+// `ignore_sigpipe`; stdout_bytes stays empty.
+ToolRun run_tool_into(Tool tool, const std::vector<std::string> &args, const std::string &work_dir,
+                      int stdout_fd, bool ignore_sigpipe = false);
+
 // True when the tools under test are the ones built with the tests, started
 // without a launcher: only then can a test reach into their process (a
 // preloaded library, their own C library).
