@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "vespin_host.h"
+
 // Where a value of an instruction template comes from.
 enum class OperandSource : std::uint8_t {
     reg,     // opcode AND 7

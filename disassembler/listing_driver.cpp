@@ -1,6 +1,4 @@
 // The listing run: arguments, banner, and one line per instruction.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +11,36 @@
 
 namespace {
 
-constexpr char usage_text[] = "Usage: VESPIN filename\r\n";
-constexpr char banner_text[] =
+// A console text as standard output stores it, worked out when the tool is
+// built: each "\n" as the host's line end.
+template <std::size_t N>
+struct ConsoleText {
+    char text[N * (sizeof host_line_end - 1)];
+    std::size_t length;
+};
+template <std::size_t N>
+constexpr ConsoleText<N> console_text(const char (&text)[N]) {
+    ConsoleText<N> stored{};
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        if (text[i] != '\n') {
+            stored.text[stored.length++] = text[i];
+            continue;
+        }
+        for (std::size_t k = 0; k + 1 < sizeof host_line_end; ++k)
+            stored.text[stored.length++] = host_line_end[k];
+    }
+    return stored;
+}
+
+constexpr auto usage_text = console_text("Usage: VESPIN filename\r\n");
+constexpr auto banner_text = console_text(
     "VESPIN -\t8051 (MCS-51) disassembler, version " VESPIN_VERSION "\r\n"
     "\tLists a raw program memory image from address 0000\r\n"
-    "\tOne line per instruction: address, bytes, characters, text\r\n";
+    "\tOne line per instruction: address, bytes, characters, text\r\n");
+constexpr auto input_line_start = console_text("Input file: ");
+constexpr auto input_line_end = console_text("\r\n\n");
+constexpr auto open_failure_start = console_text("Unable to open ");
+constexpr auto open_failure_end = console_text("\n");
 
 // Listing text is gathered here and written to standard output in large
 // blocks; a line is formatted in place at the end of what is gathered.
@@ -56,7 +79,17 @@ void write_text(const char *text, std::size_t length) {
     output.used += length;
 }
 
-void write_text(const char *text) { write_text(text, std::strlen(text)); }
+template <std::size_t N>
+void write_text(const ConsoleText<N> &text) { write_text(text.text, text.length); }
+
+// A name as typed, which may hold a "\n" of its own.
+void write_name(const char *name) {
+    for (const char *end; (end = std::strchr(name, '\n')) != nullptr; name = end + 1) {
+        write_text(name, std::size_t(end - name));
+        write_text(host_line_end, sizeof host_line_end - 1);
+    }
+    write_text(name, std::strlen(name));
+}
 
 // Each byte's form in the character column: itself from 20h to 7Eh, else
 // a space.
@@ -76,8 +109,7 @@ constexpr CharacterForms character_forms = make_character_forms();
 std::FILE *open_image(const char *name) {
     std::FILE *file = std::fopen(name, "rb");
     if (file == nullptr) return nullptr;
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (!listable(file)) {
         std::fclose(file);
         return nullptr;
     }
@@ -94,7 +126,7 @@ int finish(int status) {
 // A stream retries the read after a failed one, so the error flag is looked
 // at first: every read after a failure gives EOF, as at the end of the file.
 int read_byte(std::FILE *stream) {
-    return ferror_unlocked(stream) ? EOF : getc_unlocked(stream);
+    return stream_failed(stream) ? EOF : stream_byte(stream);
 }
 
 // Reads the instruction's byte at `position` (1 or 2) and fills in its
@@ -153,16 +185,16 @@ int run_listing(int argc, char **argv) {
     }
     const char *name = argv[1];
     write_text(banner_text);
-    write_text("Input file: ");
-    write_text(name);
-    write_text("\r\n\n");
+    write_text(input_line_start);
+    write_name(name);
+    write_text(input_line_end);
 
     ListingCursor cursor{};
     cursor.input_stream = open_image(name);
     if (cursor.input_stream == nullptr) {
-        write_text("Unable to open ");
-        write_text(name);
-        write_text("\n");
+        write_text(open_failure_start);
+        write_name(name);
+        write_text(open_failure_end);
         return finish(0);
     }
     list_image(cursor);

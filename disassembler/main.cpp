@@ -1,3 +1,6 @@
 #include "listing.h"
 
-int main(int argc, char **argv) { return run_listing(argc, argv); }
+int main(int argc, char **argv) {
+    start_host(argc, argv);
+    return run_listing(argc, argv);
+}

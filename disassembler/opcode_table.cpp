@@ -71,6 +71,12 @@ constexpr MnemonicLayout split_template(const OpcodeEntry &e, int opcode) {
         for (int k = 0; k < width; ++k) put('\0');
     };
     for (const char *p = e.template_text; *p != '\0';) {
+        // The line end is stored as the host's standard output stores it.
+        if (*p == '\n') {
+            for (const char *end = host_line_end; *end != '\0'; ++end) put(*end);
+            ++p;
+            continue;
+        }
         if (*p != '%') {
             put(*p++);
             continue;

@@ -1,12 +1,9 @@
 // The converter run: arguments, file names, the input and the size.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "plovan_host.h"
 #include "rom_converter.h"
 
 namespace {
@@ -36,9 +33,6 @@ constexpr SwitchEntry switch_table[] = {
 ConvertOptions options;
 RomImage image;
 
-// The characters that end a folder part of a path on this system.
-constexpr char folder_separators[] = "/";
-
 void upper_case(char *text) {
     for (; *text != '\0'; ++text)
         if (*text >= 'a' && *text <= 'z') *text = char(*text - 'a' + 'A');
@@ -57,11 +51,10 @@ void build_name(char *field, const char *base, std::size_t base_length, const ch
     std::memcpy(field + base_length, extension, extension_length + 1);
 }
 
-// A directory opens for reading on this system, but it holds no executable.
+// A directory may open for reading, but it holds no executable.
 int open_input(const char *name) {
-    int fd = open(name, O_RDONLY);
-    struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) fail_run("Cannot open input\n");
+    int fd = open(name, O_RDONLY | binary_mode);
+    if (fd < 0 || !names_a_file(fd)) fail_run("Cannot open input\n");
     return fd;
 }
 

@@ -1,10 +1,9 @@
 // Loading the executable's load image and shaping the ROM image.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "plovan_host.h"
 #include "rom_converter.h"
 
 namespace {

@@ -2,11 +2,12 @@
 #ifndef PLOVAN_ROM_CONVERTER_H
 #define PLOVAN_ROM_CONVERTER_H
 
-#include <climits>
 #include <cstdint>
 
-// A name field holds any path that open() accepts, terminating zero included.
-constexpr int name_field_size = PATH_MAX;
+// A name field holds a path of up to 4,095 bytes and its terminating zero,
+// the longest that Linux accepts, on every host alike, so that the limit
+// and its message do not depend on the host.
+constexpr int name_field_size = 4096;
 constexpr int extension_length = 4;  // ".EXE", ".ROM", ".HEX"
 constexpr int max_base_name_length = name_field_size - extension_length - 1;
 

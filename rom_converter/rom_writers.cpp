@@ -1,9 +1,7 @@
 // Writing the image as a raw .ROM file or as Intel HEX records.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "plovan_host.h"
 #include "rom_converter.h"
 
 namespace {
@@ -29,7 +27,7 @@ char *put_byte(char *out, unsigned byte, unsigned &sum) {
 }  // namespace
 
 int write_rom_binary(const RomImage &image, const char *rom_name) {
-    int fd = open(rom_name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int fd = open(rom_name, O_WRONLY | O_CREAT | O_TRUNC | binary_mode, new_file_mode);
     if (fd < 0) fail_run("Cannot open binary output file\n");
     if (write(fd, image.data, image.length) != ssize_t(image.length))
         fail_run("Error writing binary output file\n");

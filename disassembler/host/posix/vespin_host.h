@@ -1,0 +1,27 @@
+// What vespin needs of a POSIX host. Standard output stores text as it is
+// written, so a line ends in LF, and the shell has expanded the patterns.
+#ifndef VESPIN_HOST_H
+#define VESPIN_HOST_H
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+// The bytes that each "\n" of a console text becomes on standard output.
+constexpr char host_line_end[] = "\n";
+
+// The arguments arrive as the listing takes them.
+inline void start_host(int &, char **&) {}
+
+// One byte of a buffered input, without the stream's lock: the listing is
+// the only reader.
+inline int stream_byte(std::FILE *stream) { return getc_unlocked(stream); }
+inline bool stream_failed(std::FILE *stream) { return ferror_unlocked(stream) != 0; }
+
+// A directory opens for reading here; it is no image.
+inline bool listable(std::FILE *stream) {
+    struct stat info;
+    return fstat(fileno(stream), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+#endif

@@ -1,0 +1,144 @@
+// vespin's start on Windows: binary standard output, and the arguments taken
+// from the raw command line, where the quotes that keep a pattern from being
+// expanded can still be seen.
+#include "vespin_host.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstring>
+#include <cwchar>
+
+// The C runtime's own expansion is off: it would sort in the order the
+// file system hands the names over and could not tell "*.bin" from *.bin.
+extern "C" {
+int _dowildcard = 0;
+}
+
+namespace {
+
+// A command line holds at most 32,767 UTF-16 units, and a UTF-16 unit takes
+// at most 3 bytes of UTF-8; a matching name adds at most MAX_PATH units.
+constexpr int command_line_capacity = 32768;
+constexpr int name_capacity = 3 * (command_line_capacity + MAX_PATH) + 1;
+
+struct ArgumentState {
+    wchar_t typed[command_line_capacity];  // the first argument, quotes removed
+    wchar_t folder[command_line_capacity];  // a pattern's folder or drive part
+    char first_match[3 * MAX_PATH + 1];     // UTF-8, the least match so far
+    char candidate[3 * MAX_PATH + 1];
+    char first_argument[name_capacity];     // what the listing gets, UTF-8
+    char *arguments[3];
+};
+ArgumentState state;
+
+bool is_blank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// Skips the program name: up to the next blank, or, when it starts with a
+// double quote, up to the next one; backslashes are plain characters there.
+const wchar_t *after_program_name(const wchar_t *p) {
+    if (*p == L'"') {
+        ++p;
+        while (*p != L'\0' && *p != L'"') ++p;
+        if (*p == L'"') ++p;
+    } else {
+        while (*p != L'\0' && !is_blank(*p)) ++p;
+    }
+    return p;
+}
+
+// Reads the argument that starts at `p` into `out` by the C runtime's
+// rules: blanks end it outside double quotes; 2n backslashes and a double
+// quote give n backslashes and open or close a quoted part, 2n+1 give n and
+// a double quote; within a quoted part "" gives a double quote; other
+// backslashes are plain. `quoted` tells whether any part was in quotes.
+const wchar_t *read_argument(const wchar_t *p, wchar_t *out, bool &quoted) {
+    bool in_quotes = false;
+    quoted = false;
+    while (*p != L'\0' && (in_quotes || !is_blank(*p))) {
+        if (*p == L'\\') {
+            int count = 0;
+            while (*p == L'\\') ++count, ++p;
+            if (*p != L'"') {
+                while (count-- > 0) *out++ = L'\\';
+                continue;
+            }
+            for (int i = 0; i < count / 2; ++i) *out++ = L'\\';
+            if (count % 2 == 1) {
+                *out++ = L'"';
+                ++p;
+            }
+            continue;
+        }
+        if (*p == L'"') {
+            if (in_quotes && p[1] == L'"') {
+                *out++ = L'"';
+                p += 2;
+                continue;
+            }
+            in_quotes = !in_quotes;
+            quoted = true;
+            ++p;
+            continue;
+        }
+        *out++ = *p++;
+    }
+    *out = L'\0';
+    return p;
+}
+
+bool to_utf8(const wchar_t *text, char *out, int capacity) {
+    return WideCharToMultiByte(CP_UTF8, 0, text, -1, out, capacity, nullptr, nullptr) > 0;
+}
+
+// Replaces a pattern by its first match in ascending order of the UTF-8
+// bytes, after the pattern's folder or drive part as typed; the file
+// system decides which names match. "." and ".." are never matches.
+// Gives false when nothing matches.
+bool first_match_of(const wchar_t *pattern, char *out, int capacity) {
+    std::size_t folder_length = 0;
+    for (std::size_t i = 0; pattern[i] != L'\0'; ++i)
+        if (pattern[i] == L'\\' || pattern[i] == L'/' || pattern[i] == L':') folder_length = i + 1;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(pattern, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    state.first_match[0] = '\0';
+    do {
+        const wchar_t *name = found.cFileName;
+        if (std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0) continue;
+        if (!to_utf8(name, state.candidate, sizeof state.candidate)) continue;
+        if (state.first_match[0] == '\0' || std::strcmp(state.candidate, state.first_match) < 0)
+            std::strcpy(state.first_match, state.candidate);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    if (state.first_match[0] == '\0') return false;
+    std::memcpy(state.folder, pattern, folder_length * sizeof(wchar_t));
+    state.folder[folder_length] = L'\0';
+    if (!to_utf8(state.folder, out, capacity)) return false;
+    std::strcat(out, state.first_match);
+    return true;
+}
+
+}  // namespace
+
+// Only the first argument is listed, so only it is produced: a pattern
+// there stands for its first match, and the names after it could only be
+// ignored.
+void start_host(int &argc, char **&argv) {
+    _setmode(_fileno(stdout), _O_BINARY);
+    const wchar_t *p = after_program_name(GetCommandLineW());
+    while (is_blank(*p)) ++p;
+    state.arguments[0] = argv[0];
+    argc = 1;
+    if (*p != L'\0') {
+        bool quoted = false;
+        read_argument(p, state.typed, quoted);
+        const bool pattern = !quoted && std::wcspbrk(state.typed, L"*?") != nullptr;
+        if (!pattern || !first_match_of(state.typed, state.first_argument, sizeof state.first_argument))
+            to_utf8(state.typed, state.first_argument, sizeof state.first_argument);
+        state.arguments[argc++] = state.first_argument;
+    }
+    state.arguments[argc] = nullptr;
+    argv = state.arguments;
+}

@@ -1,0 +1,28 @@
+// What vespin needs of a Windows host. Standard output is a text stream
+// there, which stores each LF as CR LF; vespin writes it in binary mode and
+// stores CR LF itself, since the C runtime's text mode costs several times
+// the listing. Patterns are expanded by vespin (vespin_host.cpp).
+#ifndef VESPIN_HOST_H
+#define VESPIN_HOST_H
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+// The bytes that each "\n" of a console text becomes on standard output.
+constexpr char host_line_end[] = "\r\n";
+
+// Sets standard output to binary and replaces the arguments by those of
+// the raw command line, split by the C runtime's rules and with patterns
+// expanded; they are UTF-8.
+void start_host(int &argc, char **&argv);
+
+inline int stream_byte(std::FILE *stream) { return _getc_nolock(stream); }
+inline bool stream_failed(std::FILE *stream) { return ferror(stream) != 0; }
+
+inline bool listable(std::FILE *stream) {
+    struct _stat64 info;
+    return _fstat64(_fileno(stream), &info) == 0 && (info.st_mode & _S_IFMT) != _S_IFDIR;
+}
+
+#endif
