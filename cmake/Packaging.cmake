@@ -1,4 +1,9 @@
 # The Debian package of both tools: `cpack -G DEB` in the build folder.
+# A Windows build makes a ZIP file instead: `cpack -G ZIP`.
+if(tool_host STREQUAL "windows")
+  include(cmake/PackagingWindows.cmake)
+  return()
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vespin-plovan
         RENAME copyright)

@@ -1,5 +1,4 @@
 // The listing run: arguments, banner, and one line per instruction.
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,7 +44,7 @@ constexpr auto open_failure_end = console_text("\n");
 // Listing text is gathered here and written to standard output in large
 // blocks; a line is formatted in place at the end of what is gathered.
 struct ListingOutput {
-    char block[1 << 16];
+    char block[output_block_size];
     std::size_t used;
 };
 ListingOutput output;
@@ -55,13 +54,12 @@ char input_buffer[1 << 16];
 // Standard output is the stream that failed, so the cause goes to standard
 // error, and the run ends before it reads any more of the input.
 [[noreturn]] void fail_output() {
-    const int cause = errno;
-    std::fprintf(stderr, "vespin: cannot write the listing: %s\n", std::strerror(cause));
+    std::fprintf(stderr, "vespin: cannot write the listing: %s\n", write_failure_cause());
     std::_Exit(1);
 }
 
 void put_out(const char *text, std::size_t length) {
-    if (std::fwrite(text, 1, length, stdout) != length) fail_output();
+    if (!write_standard_output(text, length)) fail_output();
 }
 
 void flush_output() {
@@ -119,7 +117,7 @@ std::FILE *open_image(const char *name) {
 
 int finish(int status) {
     flush_output();
-    if (std::fflush(stdout) != 0) fail_output();
+    if (!finish_standard_output()) fail_output();
     return status;
 }
 

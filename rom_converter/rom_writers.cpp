@@ -36,7 +36,9 @@ int write_rom_binary(const RomImage &image, const char *rom_name) {
 
 // The stream is binary so that each line ends in exactly CR LF. A write that
 // fails on the way leaves the stream's error flag set, which the close
-// turns into status 255 like a failure of the close itself.
+// turns into status 255 like a failure of the close itself. The last text
+// is flushed before the close, since not every C runtime's close reports a
+// failure of its own flush.
 int write_rom_hex(const RomImage &image, const char *hex_name) {
     std::FILE *out = std::fopen(hex_name, "wb");
     if (out == nullptr) fail_run("Cannot open hex output file\n");
@@ -56,7 +58,7 @@ int write_rom_hex(const RomImage &image, const char *hex_name) {
         std::fwrite(record, 1, sizeof record, out);
     }
     std::fwrite(end_record, 1, sizeof end_record - 1, out);
-    bool failed = std::ferror(out) != 0;
+    bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
     if (std::fclose(out) != 0) failed = true;
     return failed ? 255 : 0;
 }

@@ -147,10 +147,8 @@ bool translate_text(const std::string &text, unsigned address, bool complemented
     return true;
 }
 
-// Columns 1-4 address, 7-8 opcode, 24 on the text; the line end is "\n",
-// or "\r\n" after "INC A".
-bool translate_line(std::string line, std::string &source) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+// Columns 1-4 address, 7-8 opcode, 24 on the text.
+bool translate_line(const std::string &line, std::string &source) {
     unsigned address, opcode;
     if (line.size() < 24 || !parse_hex(line.substr(0, 4), 4, address) ||
         !parse_hex(line.substr(6, 2), 2, opcode))
@@ -184,6 +182,10 @@ int main(int argc, char **argv) {
             line += char(c);
             continue;
         }
+        // A line ends in "\n", or "\r\n" after "INC A" and the banner; a
+        // host whose standard output stores "\n" as "\r\n" ends those in
+        // "\r\r\n" and every other line in "\r\n".
+        for (int cr = 0; cr < 2 && !line.empty() && line.back() == '\r'; ++cr) line.pop_back();
         ++line_number;
         if (!in_listing) {
             in_listing = line.empty();

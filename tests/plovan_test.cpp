@@ -213,7 +213,9 @@ void check_run(const RunCase &c) {
         std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups"};
         for (const std::string &word : tool_command(Tool::plovan)) args.push_back(word);
         args.insert(args.end(), c.args.begin(), c.args.end());
-        run = run_tool(setpriv, args, dir.path(), c.environment);
+        std::vector<std::string> environment = c.environment;
+        for (const std::string &entry : nobody_environment()) environment.push_back(entry);
+        run = run_tool(setpriv, args, dir.path(), environment);
     } else {
         run = run_tool(Tool::plovan, c.args, dir.path(), c.environment);
     }
@@ -244,8 +246,12 @@ std::vector<RunCase> command_line_cases() {
          with(input_only, "ROM1.HEX", intel_hex(small_rom))},
         {"mixed_case_base_name", input_only, {"Rom1", "1"}, "", 0,
          with(input_only, "ROM1.ROM", small_rom)},
-        {"lower_case_input_file_is_not_found", {{"rom1.exe", dos_executable(small_load)}}, {"rom1", "1"},
-         no_input, 1, {{"rom1.exe", dos_executable(small_load)}}},
+        // Names are case-sensitive on a POSIX host and not on Windows.
+        windows_host()
+            ? RunCase{"lower_case_input_file", {{"rom1.exe", dos_executable(small_load)}}, {"rom1", "1"}, "", 0,
+                      {{"rom1.exe", dos_executable(small_load)}, {"ROM1.ROM", small_rom}}}
+            : RunCase{"lower_case_input_file", {{"rom1.exe", dos_executable(small_load)}}, {"rom1", "1"},
+                      no_input, 1, {{"rom1.exe", dos_executable(small_load)}}},
         {"lower_case_checksum_switch", input_only, {"rom1", "1", "/c"}, "", 0,
          with(input_only, "ROM1.ROM", checksummed(small_rom))},
         {"switches_in_any_order_and_repeated", input_only, {"rom1", "1", "/c", "/s", "/S", "/c"}, "", 0,
@@ -573,8 +579,10 @@ TEST(PlovanFaultInjection, FailingCloseOfTheRomFileGives255) {
     check_run({"", input, {"rom1", "1"}, "", 0, with(input, "ROM1.ROM", small_rom), preload});
 }
 
+// Windows has no umask: there a new file must only not be read-only.
 TEST(PlovanOutput, NewFileGetsReadAndWritePermissionUnderTheUmask) {
-    for (mode_t mask : {mode_t(0), mode_t(027)})
+    const std::vector<mode_t> masks = windows_host() ? std::vector<mode_t>{0} : std::vector<mode_t>{0, 027};
+    for (mode_t mask : masks)
         for (const char *kind : {"ROM", "HEX"}) {
             SCOPED_TRACE(std::string(kind) + " with umask " + std::to_string(mask));
             TempDir dir;
@@ -585,7 +593,10 @@ TEST(PlovanOutput, NewFileGetsReadAndWritePermissionUnderTheUmask) {
             EXPECT_EQ(run.exit_status, 0);
             struct stat info;
             ASSERT_EQ(stat(dir.file(std::string("ROM1.") + kind).c_str(), &info), 0);
-            EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+            if (windows_host())
+                EXPECT_EQ(info.st_mode & 0600, 0600u);
+            else
+                EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
         }
 }
 
@@ -594,15 +605,26 @@ TEST(PlovanOutput, NewFileGetsReadAndWritePermissionUnderTheUmask) {
 TEST(PlovanFolders, FolderPartIsKeptAsTyped) {
     struct Case {
         std::string folders;  // made below the test folder, outermost first
-        std::string name;     // NAME as typed; "@" stands for the test folder
+        std::string name;     // NAME as typed; "@" stands for the test folder and
+                              // "%" for its drive, as the tool names them
         std::string stem;     // the files it names, below the test folder
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"build", "build/optrom", "build/OPTROM"},
         {"Fw Fw/rev.b", "Fw/rev.b/Rom1", "Fw/rev.b/ROM1"},
         {"fw", "@/fw/rom1", "fw/ROM1"},
         {"fw", "./fw/../fw/rom1", "fw/ROM1"},
     };
+    // Windows paths: "\" and ":" end folder parts too, and a folder's name
+    // is found in any case.
+    if (windows_host())
+        cases.insert(cases.end(), {
+            {"sub", "sub\\rom1", "sub/ROM1"},
+            {"fw fw/rev.b", "fw\\rev.b/Rom1", "fw/rev.b/ROM1"},
+            {"fw", "@\\fw\\rom1", "fw/ROM1"},
+            {"", "%rom1", "ROM1"},
+            {"Fw", "fw\\rom1", "Fw/ROM1"},
+        });
     for (const Case &c : cases)
         for (bool hex : {false, true}) {
             SCOPED_TRACE(c.name + (hex ? " /h" : ""));
@@ -610,7 +632,10 @@ TEST(PlovanFolders, FolderPartIsKeptAsTyped) {
             std::istringstream folders(c.folders);
             for (std::string folder; folders >> folder;) ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0777), 0);
             ASSERT_TRUE(write_file(dir.file(c.stem + ".EXE"), dos_executable(small_load)));
-            std::string name = c.name[0] == '@' ? dir.path() + c.name.substr(1) : c.name;
+            const std::string folder = tool_path(dir.path());
+            std::string name = c.name[0] == '@'   ? folder + c.name.substr(1)
+                               : c.name[0] == '%' ? folder.substr(0, folder.find(':') + 1) + c.name.substr(1)
+                                                  : c.name;
             std::vector<std::string> args = {name, "1"};
             if (hex) args.push_back("/h");
             ToolRun run = run_tool(Tool::plovan, args, dir.path());

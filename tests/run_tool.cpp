@@ -133,6 +133,16 @@ std::vector<std::string> tool_command(Tool tool) {
     return words;
 }
 
+ToolRun run_launched(const std::string &program, const std::vector<std::string> &args,
+                     const std::string &work_dir, const std::vector<std::string> &environment) {
+    std::vector<std::string> words = tool_command(Tool::vespin);
+    words.back() = program;
+    words.insert(words.end(), args.begin(), args.end());
+    const std::string executable = words.front();
+    words.erase(words.begin());
+    return run_tool(executable, words, work_dir, environment);
+}
+
 ToolRun run_tool(Tool tool, const std::vector<std::string> &args, const std::string &work_dir,
                  const std::vector<std::string> &environment) {
     std::vector<std::string> words;
@@ -157,6 +167,31 @@ ToolRun run_tool_into(Tool tool, const std::vector<std::string> &args, const std
 bool testing_built_tools() {
     return setting("TOOL_LAUNCHER", "").empty() && setting("VESPIN_UNDER_TEST", VESPIN_PATH) == VESPIN_PATH &&
            setting("PLOVAN_UNDER_TEST", PLOVAN_PATH) == PLOVAN_PATH;
+}
+
+bool windows_host() { return setting("TOOL_HOST", "") == "windows"; }
+
+namespace {
+
+std::vector<std::string> environment_entries(const char *name) {
+    std::vector<std::string> entries;
+    std::istringstream words(setting(name, ""));
+    for (std::string word; words >> word;) entries.push_back(word);
+    return entries;
+}
+
+}  // namespace
+
+std::vector<std::string> nobody_environment() { return environment_entries("TOOL_NOBODY_ENVIRONMENT"); }
+
+std::vector<std::string> prompt_environment() { return environment_entries("TOOL_PROMPT_ENVIRONMENT"); }
+
+std::string tool_path(const std::string &path) {
+    if (!windows_host()) return path;
+    std::string windows = "Z:" + path;
+    for (char &c : windows)
+        if (c == '/') c = '\\';
+    return windows;
 }
 
 std::string console_text(const std::string &text) {

@@ -25,11 +25,40 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
 //                  "qemu-s390x -L /usr/s390x-linux-gnu"),
 //   TOOL_LINE_END  "crlf" for a host whose standard output is a text stream
 //                  that stores each LF as CR LF; "lf" (the default) else.
+//   TOOL_HOST      "windows" for Windows builds, whose rules differ where a
+//                  test says so (names in any case, no signals, no umask);
+//                  unset for a POSIX host.
+//   TOOL_NOBODY_ENVIRONMENT  "NAME=value" entries, split at spaces, added to
+//                  the environment of a tool that a test runs as the user
+//                  "nobody": the launcher's own state for that user, such as
+//                  a wine prefix that nobody owns.
+//   TOOL_PROMPT_ENVIRONMENT  "NAME=value" entries, split at spaces, added to
+//                  the environment of the host's command prompt that a test
+//                  starts through the launcher (wine takes the prompt's code
+//                  page, 866 in the tests, from the locale).
 enum class Tool { vespin, plovan };
+
+// True when the tools under test are Windows programs (TOOL_HOST=windows).
+bool windows_host();
+
+// The entries of TOOL_NOBODY_ENVIRONMENT and of TOOL_PROMPT_ENVIRONMENT.
+std::vector<std::string> nobody_environment();
+std::vector<std::string> prompt_environment();
+
+// An absolute path as the tool under test names it: on a Windows host run
+// by wine, whose drive Z: is the root of this file system, "Z:" and the path
+// with backslashes; unchanged else.
+std::string tool_path(const std::string &path);
 
 // The words that start `tool`: the launcher's, with its program as a full
 // path, then the tool's path.
 std::vector<std::string> tool_command(Tool tool);
+
+// Runs `program` with `args` through the launcher of the tools under test,
+// or directly when there is none, as run_tool above: another build of a
+// tool, or a program of the tools' host such as its command prompt.
+ToolRun run_launched(const std::string &program, const std::vector<std::string> &args,
+                     const std::string &work_dir = ".", const std::vector<std::string> &environment = {});
 
 // Runs the build of `tool` under test, as run_tool above.
 ToolRun run_tool(Tool tool, const std::vector<std::string> &args, const std::string &work_dir = ".",
@@ -46,9 +75,10 @@ ToolRun run_tool_into(Tool tool, const std::vector<std::string> &args, const std
 // preloaded library, their own C library).
 bool testing_built_tools();
 
-// `text` as the tool under test stores it through its standard output: each
-// LF as CR LF on a CR LF host, unchanged else. Expectations of stdout bytes
-// pass through this; the bytes of files that the tools write do not.
+// `text` as the tool under test stores it through its standard output or
+// standard error: each LF as CR LF on a CR LF host, unchanged else.
+// Expectations of console bytes pass through this; the bytes of files that
+// the tools write do not.
 std::string console_text(const std::string &text);
 
 // A tool started in the background with standard input and output on

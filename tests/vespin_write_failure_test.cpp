@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,7 +27,7 @@ constexpr std::size_t input_size = 4 * 1024 * 1024;
 // from a thread of the test and counts what the reader took before it went.
 class FifoFeeder {
 public:
-    explicit FifoFeeder(const std::string &path) {
+    explicit FifoFeeder(const std::string &path) : path_(path) {
         ok_ = mkfifo(path.c_str(), 0600) == 0;
         if (ok_) thread_ = std::thread([this, path] { feed(path); });
     }
@@ -41,16 +40,13 @@ public:
     }
 
 private:
+    // The open waits for the reader, and the writer counts as one before
+    // it does: a reader that opens without waiting (as wine does) meets a
+    // FIFO that has a writer and waits for its bytes rather than read an
+    // end of file.
     void feed(const std::string &path) {
-        // A non-blocking open fails until a reader has the FIFO open; give
-        // up after ten seconds rather than hang when none ever comes.
-        int fd = -1;
-        for (int tries = 0; tries < 1000 && fd < 0; ++tries) {
-            fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        int fd = open(path.c_str(), O_WRONLY);
         if (fd < 0) return;
-        fcntl(fd, F_SETFL, 0);
         const std::string chunk(4096, '\0');
         while (delivered_ < input_size) {
             ssize_t n = write(fd, chunk.data(), chunk.size());
@@ -60,9 +56,15 @@ private:
         }
         close(fd);
     }
+    // A writer that no reader has met yet is released by one that opens
+    // and closes the FIFO at once.
     void join() {
-        if (thread_.joinable()) thread_.join();
+        if (!thread_.joinable()) return;
+        int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+        thread_.join();
     }
+    std::string path_;
     bool ok_ = false;
     std::size_t delivered_ = 0;
     std::thread thread_;
@@ -123,8 +125,11 @@ TEST_P(VespinWriteFailure, EndsTheRunAtOnce) {
     signal(SIGPIPE, SIG_IGN);
     ToolRun run = run_tool_into(Tool::vespin, c.args, dir.path(), stdout_fd, c.ignore_sigpipe);
     if (stdout_fd >= 0) close(stdout_fd);
-    EXPECT_EQ(run.exit_status, c.status);
-    EXPECT_EQ(run.stderr_bytes, c.stderr_text);
+    // Windows has no signals: a pipe without reader fails the write there,
+    // as it does here with SIGPIPE ignored.
+    const bool write_fails_instead = c.status == -1 && windows_host();
+    EXPECT_EQ(run.exit_status, write_fails_instead ? 1 : c.status);
+    EXPECT_EQ(run.stderr_bytes, console_text(write_fails_instead ? broken_pipe : c.stderr_text));
     if (lists_image) {
         EXPECT_LT(feeder->delivered(), input_read_limit) << "the run read on after the failure";
     }

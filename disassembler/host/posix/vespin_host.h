@@ -5,13 +5,28 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 // The bytes that each "\n" of a console text becomes on standard output.
 constexpr char host_line_end[] = "\n";
 
+// The listing is handed to standard output in blocks of up to this size.
+constexpr std::size_t output_block_size = 1 << 16;
+
 // The arguments arrive as the listing takes them.
 inline void start_host(int &, char **&) {}
+
+// Hands a block of the listing to standard output; false when it fails.
+inline bool write_standard_output(const char *text, std::size_t length) {
+    return std::fwrite(text, 1, length, stdout) == length;
+}
+
+inline bool finish_standard_output() { return std::fflush(stdout) == 0; }
+
+// The cause of the write to standard output that has just failed.
+inline const char *write_failure_cause() { return std::strerror(errno); }
 
 // One byte of a buffered input, without the stream's lock: the listing is
 // the only reader.

@@ -7,6 +7,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
 
@@ -121,6 +123,62 @@ bool first_match_of(const wchar_t *pattern, char *out, int capacity) {
 }
 
 }  // namespace
+
+namespace {
+
+bool write_all(const char *text, std::size_t length) {
+    while (length > 0) {
+        const int written = _write(1, text, unsigned(length));
+        if (written <= 0) return false;
+        text += written;
+        length -= std::size_t(written);
+    }
+    return true;
+}
+
+// The bytes after the last whole page handed to standard output.
+struct PageCarry {
+    char bytes[4096];
+    std::size_t used;
+};
+PageCarry carry;
+
+}  // namespace
+
+// Whole pages of 4 KiB go out and the rest waits for the next block, so
+// that a file gets only writes that fill its pages.
+bool write_standard_output(const char *text, std::size_t length) {
+    if (carry.used > 0) {
+        const std::size_t n = std::min(sizeof carry.bytes - carry.used, length);
+        std::memcpy(carry.bytes + carry.used, text, n);
+        carry.used += n;
+        text += n;
+        length -= n;
+        if (carry.used < sizeof carry.bytes) return true;
+        if (!write_all(carry.bytes, carry.used)) return false;
+        carry.used = 0;
+    }
+    const std::size_t whole = length - length % sizeof carry.bytes;
+    if (!write_all(text, whole)) return false;
+    std::memcpy(carry.bytes, text + whole, length - whole);
+    carry.used = length - whole;
+    return true;
+}
+
+bool finish_standard_output() {
+    const bool written = write_all(carry.bytes, carry.used);
+    carry.used = 0;
+    return written;
+}
+
+// Windows names a pipe whose reader has gone in three ways (wine gives the
+// last), all of which the C runtime leaves as EINVAL.
+const char *write_failure_cause() {
+    const DWORD error = GetLastError();
+    const bool broken_pipe =
+        error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
+    return std::strerror(broken_pipe ? EPIPE : errno);
+}
 
 // Only the first argument is listed, so only it is produced: a pattern
 // there stands for its first match, and the names after it could only be

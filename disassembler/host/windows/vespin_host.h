@@ -12,10 +12,26 @@
 // The bytes that each "\n" of a console text becomes on standard output.
 constexpr char host_line_end[] = "\r\n";
 
+// The listing is handed to standard output in blocks of up to this size:
+// a write that ends inside a page costs a Windows host more than the
+// listing's formatting of such a block.
+constexpr std::size_t output_block_size = 1 << 20;
+
 // Sets standard output to binary and replaces the arguments by those of
 // the raw command line, split by the C runtime's rules and with patterns
 // expanded; they are UTF-8.
 void start_host(int &argc, char **&argv);
+
+// Hands a block of the listing to standard output, past the C runtime's
+// buffer, whose small blocks cost more than the listing's own; false when
+// it fails.
+bool write_standard_output(const char *text, std::size_t length);
+bool finish_standard_output();
+
+// The cause of the write to standard output that has just failed, named
+// as on other hosts: the C runtime calls a pipe whose reader has gone an
+// invalid argument.
+const char *write_failure_cause();
 
 inline int stream_byte(std::FILE *stream) { return _getc_nolock(stream); }
 inline bool stream_failed(std::FILE *stream) { return ferror(stream) != 0; }

@@ -1,0 +1,68 @@
+#!/bin/sh
+# Builds the Windows tools with mingw-w64 in build-windows, with their ZIP
+# package, and runs the end-to-end tests of the native test build (build/,
+# made by tests/run_all.sh) against them under wine: the same tables as for
+# the native tools, the command-prompt cases, and the package unpacked.
+# Without mingw-w64 or wine it skips, except under CI=true, where that fails.
+set -eu
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+missing=
+for tool in x86_64-w64-mingw32-g++ wine wineserver localedef unzip; do
+    command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+done
+if [ -n "$missing" ]; then
+    if [ "${CI:-}" = true ]; then
+        echo "Windows tests: missing$missing (tests/install_deps.sh installs them)" >&2
+        exit 1
+    fi
+    echo "Windows tests skipped: missing$missing (tests/install_deps.sh installs them)"
+    exit 0
+fi
+
+build=build-windows
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake --build "$build" -j "$jobs"
+rm -f "$build"/vespin-plovan-*-win64.zip
+(cd "$build" && cpack -G ZIP)
+zip=$(realpath "$build"/vespin-plovan-*-win64.zip)
+
+# Wine keeps its state in a prefix, made at its first start; parallel first
+# starts race on it, so it is made here, once, outside the sources.
+export WINEDEBUG=-all
+WINEPREFIX=$(realpath "$build")/wine-prefix
+export WINEPREFIX
+wineboot -i
+
+# Wine runs only in a prefix that its user owns; the tests that run a tool
+# as "nobody" get one of that user's own.
+nobody_environment=
+if [ "$(id -u)" -eq 0 ]; then
+    nobody_prefix=$(realpath "$build")/wine-prefix-nobody
+    mkdir -p "$nobody_prefix"
+    chown 65534:65534 "$nobody_prefix"
+    nobody_environment="WINEPREFIX=$nobody_prefix HOME=$nobody_prefix"
+    setpriv --reuid=65534 --regid=65534 --clear-groups \
+        env $nobody_environment wineboot -i
+fi
+
+# Wine takes the code page of its command prompt from the locale: code page
+# 866 lets a batch file type a Cyrillic name.
+locales=$(realpath "$build")/locales
+[ -d "$locales/ru_RU.UTF-8" ] || { mkdir -p "$locales" && localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8"; }
+
+status=0
+TOOL_HOST=windows \
+TOOL_NOBODY_ENVIRONMENT=$nobody_environment \
+TOOL_PROMPT_ENVIRONMENT="LOCPATH=$locales LC_ALL=ru_RU.UTF-8" \
+TOOL_PACKAGE_ZIP=$zip \
+    sh tests/run_e2e.sh "$build/disassembler/vespin.exe" "$build/rom_converter/plovan.exe" crlf wine ||
+    status=$?
+
+# The wine servers started for these prefixes end with them.
+wineserver -k || true
+if [ -n "$nobody_environment" ]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups env $nobody_environment wineserver -k || true
+fi
+exit "$status"
