@@ -77,7 +77,9 @@ constexpr HexPairs make_hex_pairs() {
     }
     return pairs;
 }
-inline constexpr HexPairs hex_pairs = make_hex_pairs();
+// Each source file has its own copy: a table shared as an inline variable
+// draws a warning from the mingw-w64 linker under link-time optimisation.
+constexpr HexPairs hex_pairs = make_hex_pairs();
 
 // The longest listing line: 23 columns and the longest template, expanded.
 constexpr int max_line_length = 64;

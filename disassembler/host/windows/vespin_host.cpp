@@ -118,7 +118,8 @@ bool first_match_of(const wchar_t *pattern, char *out, int capacity) {
     std::memcpy(state.folder, pattern, folder_length * sizeof(wchar_t));
     state.folder[folder_length] = L'\0';
     if (!to_utf8(state.folder, out, capacity)) return false;
-    std::strcat(out, state.first_match);
+    const std::size_t folder_bytes = std::strlen(out);
+    std::memcpy(out + folder_bytes, state.first_match, std::strlen(state.first_match) + 1);
     return true;
 }
 
