@@ -11,8 +11,10 @@ apt-get install -y --no-install-recommends \
     dpkg-dev \
     file \
     g++ \
+    g++-mingw-w64-x86-64 \
     libclang-rt-14-dev \
     libgtest-dev \
+    locales \
     make \
     man-db \
     mandoc \
@@ -21,4 +23,7 @@ apt-get install -y --no-install-recommends \
     seabios \
     sigrok-firmware-fx2lafw \
     srecord \
-    util-linux
+    unzip \
+    util-linux \
+    wine \
+    wine64
