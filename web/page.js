@@ -1,0 +1,384 @@
+// The page's side: controls, the listing view and downloads. The tools run
+// in workers made from the sources embedded in this page, so the page works
+// from disk as well as from a server.
+'use strict';
+(() => {
+  const byId = (id) => document.getElementById(id);
+  const workerUrl = (...ids) =>
+    URL.createObjectURL(new Blob(ids.map((id) => byId(id).textContent), { type: 'text/javascript' }));
+  const toolWorkerUrl = workerUrl('vespin-module', 'plovan-module', 'tool-worker');
+  const indexWorkerUrl = workerUrl('index-worker');
+  const decoder = new TextDecoder();
+  const count = (n) => n.toLocaleString('en-US');
+
+  // Saves `parts` (byte arrays) as a file; the previous download's data is
+  // let go when the next one of its kind starts.
+  const downloadUrls = {};
+  function save(kind, parts, filename) {
+    if (downloadUrls[kind]) URL.revokeObjectURL(downloadUrls[kind]);
+    const url = URL.createObjectURL(new Blob(parts, { type: 'application/octet-stream' }));
+    downloadUrls[kind] = url;
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = filename;
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+  }
+
+  // Dropping a file on a section does what choosing it in `input` does.
+  function acceptDrops(section, input) {
+    const carriesFiles = (event) => event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files');
+    section.addEventListener('dragover', (event) => {
+      if (!carriesFiles(event)) return;
+      event.preventDefault();
+      section.classList.add('drop-target');
+    });
+    section.addEventListener('dragleave', (event) => {
+      if (!section.contains(event.relatedTarget)) section.classList.remove('drop-target');
+    });
+    section.addEventListener('drop', (event) => {
+      section.classList.remove('drop-target');
+      if (!carriesFiles(event) || event.dataTransfer.files.length === 0) return;
+      event.preventDefault();
+      input.files = event.dataTransfer.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+  }
+
+  // ---- The listing ----------------------------------------------------
+
+  const imageInput = byId('image-file');
+  const addressInput = byId('address');
+  const downloadListing = byId('download-listing');
+  const listingStatus = byId('listing-status');
+  const region = byId('listing');
+  const spacer = byId('listing-spacer');
+  const rowsBox = byId('listing-rows');
+
+  const rowHeight = 20;             // px, as .row in the style sheet
+  const maxSpacerHeight = 8000000;  // px, well below what a browser can lay out
+  const indexPageBits = 20;         // as indexPageSize in the indexing worker
+  const indexPageMask = (1 << indexPageBits) - 1;
+
+  // The listing: the bytes as the tool wrote them, in blocks, and where
+  // each line starts, in pages.
+  let listing = null;
+  const emptyListing = (name) => ({ name, blocks: [], blockStarts: [], total: 0, pages: [], lines: 0 });
+
+  function lineStart(line) {
+    return listing.pages[line >>> indexPageBits][line & indexPageMask];
+  }
+
+  function bytesBetween(start, end) {
+    const { blocks, blockStarts } = listing;
+    let low = 0;
+    let high = blocks.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (blockStarts[mid] <= start) low = mid; else high = mid - 1;
+    }
+    const first = start - blockStarts[low];
+    if (end - blockStarts[low] <= blocks[low].length) return blocks[low].subarray(first, end - blockStarts[low]);
+    const bytes = new Uint8Array(end - start);
+    let at = 0;
+    for (let b = low; at < bytes.length; ++b) {
+      const part = blocks[b].subarray(b === low ? first : 0, Math.min(blocks[b].length, end - blockStarts[b]));
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes;
+  }
+
+  // A line without its line end.
+  function lineBytes(line) {
+    const start = lineStart(line);
+    let end = line + 1 < listing.lines ? lineStart(line + 1) : listing.total;
+    const bytes = bytesBetween(start, end);
+    end = bytes.length;
+    if (end > 0 && bytes[end - 1] === 10) --end;
+    if (end > 0 && bytes[end - 1] === 13) --end;
+    return bytes.subarray(0, end);
+  }
+
+  // The address of a listing line ("0047  3098fd ..."), or -1 for the
+  // banner and the other lines around the listing.
+  function lineAddress(line) {
+    const bytes = lineBytes(line);
+    if (bytes.length < 6 || bytes[4] !== 32 || bytes[5] !== 32) return -1;
+    let value = 0;
+    for (let i = 0; i < 4; ++i) {
+      const c = bytes[i];
+      const digit = c >= 48 && c <= 57 ? c - 48 : c >= 97 && c <= 102 ? c - 87 : -1;
+      if (digit < 0) return -1;
+      value = value * 16 + digit;
+    }
+    return value;
+  }
+
+  // The view shows only the rows in sight. Past maxSpacerHeight the scroll
+  // range stands for the whole listing at a scale; wheel and keys then move
+  // by the listing's own pixels, so a step is still a line or a page.
+  const view = { top: 0, contentHeight: 0, spacerHeight: 0, expectedScrollTop: 0, target: -1 };
+  const maxTop = () => Math.max(0, view.contentHeight - region.clientHeight);
+  const maxScrollTop = () => Math.max(0, view.spacerHeight - region.clientHeight);
+
+  function layoutListing() {
+    view.contentHeight = (listing ? listing.lines : 0) * rowHeight;
+    view.spacerHeight = Math.min(view.contentHeight, maxSpacerHeight);
+    spacer.style.height = `${view.spacerHeight}px`;
+    view.top = 0;
+    region.scrollTop = 0;
+    view.expectedScrollTop = region.scrollTop;
+    renderRows();
+  }
+
+  function scrollListingTo(top) {
+    view.top = Math.min(Math.max(top, 0), maxTop());
+    const range = maxTop();
+    region.scrollTop = range > 0 ? (view.top * maxScrollTop()) / range : 0;
+    view.expectedScrollTop = region.scrollTop;
+    renderRows();
+  }
+
+  function renderRows() {
+    const lines = listing ? listing.lines : 0;
+    const first = Math.floor(view.top / rowHeight);
+    const wanted = Math.ceil(region.clientHeight / rowHeight) + 1;
+    while (rowsBox.children.length < wanted) {
+      const row = document.createElement('div');
+      row.className = 'row';
+      row.line = -1;
+      rowsBox.append(row);
+    }
+    while (rowsBox.children.length > wanted) rowsBox.lastChild.remove();
+    rowsBox.style.height = `${region.clientHeight}px`;
+    rowsBox.style.transform = `translateY(${region.scrollTop}px)`;
+    rowsBox.style.setProperty('--offset', `${first * rowHeight - view.top}px`);
+    for (let k = 0; k < wanted; ++k) {
+      const row = rowsBox.children[k];
+      const line = first + k < lines ? first + k : -1;
+      if (row.line !== line) {
+        row.line = line;
+        row.textContent = line >= 0 ? decoder.decode(lineBytes(line)) : '';
+      }
+      row.classList.toggle('target', line >= 0 && line === view.target);
+      if (line >= 0 && line === view.target) row.setAttribute('aria-current', 'true');
+      else row.removeAttribute('aria-current');
+    }
+  }
+
+  region.addEventListener('scroll', () => {
+    if (Math.abs(region.scrollTop - view.expectedScrollTop) >= 1) {
+      const range = maxScrollTop();
+      view.top = range > 0 ? (region.scrollTop * maxTop()) / range : 0;
+    }
+    view.expectedScrollTop = region.scrollTop;
+    renderRows();
+  });
+  region.addEventListener('wheel', (event) => {
+    if (view.contentHeight === view.spacerHeight || event.deltaY === 0 || event.ctrlKey) return;
+    event.preventDefault();
+    const unit = event.deltaMode === 1 ? rowHeight : event.deltaMode === 2 ? region.clientHeight : 1;
+    scrollListingTo(view.top + event.deltaY * unit);
+  }, { passive: false });
+  region.addEventListener('keydown', (event) => {
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    const page = Math.max(rowHeight, region.clientHeight - rowHeight);
+    const moves = {
+      ArrowDown: rowHeight, ArrowUp: -rowHeight, PageDown: page, PageUp: -page,
+      ' ': event.shiftKey ? -page : page, Home: -Infinity, End: Infinity,
+    };
+    if (!(event.key in moves)) return;
+    event.preventDefault();
+    scrollListingTo(view.top + moves[event.key]);
+  });
+  new ResizeObserver(() => { if (listing) scrollListingTo(view.top); }).observe(region);
+
+  // Addresses rise line by line until they wrap past ffff; the jump goes to
+  // the first line of that address, or the nearest line before it, in the
+  // first pass through the address space.
+  function jumpToAddress(text) {
+    if (!listing || listing.lines === 0) return;
+    const address = parseInt(text, 16);
+    let found = -1;
+    let previous = -1;
+    for (let line = 0; line < listing.lines; ++line) {
+      const at = lineAddress(line);
+      if (at < 0) {
+        if (previous >= 0) break;
+        continue;
+      }
+      if (at < previous || at > address) break;
+      previous = at;
+      found = line;
+    }
+    if (found < 0) {
+      listingStatus.textContent = `No line at or before address ${text}`;
+      return;
+    }
+    view.target = found;
+    scrollListingTo(found * rowHeight);
+    listingStatus.textContent = `Address ${text}: line ${count(found + 1)} of ${count(listing.lines)}`;
+  }
+  addressInput.addEventListener('input', () => {
+    if (/^[0-9a-fA-F]{4}$/.test(addressInput.value)) jumpToAddress(addressInput.value);
+  });
+  addressInput.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter') return;
+    event.preventDefault();
+    if (/^[0-9a-fA-F]{4}$/.test(addressInput.value)) jumpToAddress(addressInput.value);
+    else listingStatus.textContent = 'An address is four hex digits, 0000 to ffff';
+  });
+
+  downloadListing.addEventListener('click', () => {
+    if (!listing) return;
+    const stem = listing.name.replace(/\.[^.]*$/, '') || listing.name;
+    save('listing', listing.blocks, `${stem}.lst`);
+  });
+
+  // One worker runs vespin (kept warm between runs); a fresh indexing
+  // worker per listing finds the line starts while the tool writes.
+  let vespinWorker = new Worker(toolWorkerUrl);
+  let indexWorker = null;
+  let listingRunning = false;
+
+  function listImage(file) {
+    if (listingRunning) {
+      vespinWorker.terminate();
+      vespinWorker = new Worker(toolWorkerUrl);
+    }
+    if (indexWorker) indexWorker.terminate();
+    const name = file.name || 'image.bin';
+    listing = emptyListing(name);
+    listingRunning = true;
+    view.target = -1;
+    region.setAttribute('aria-busy', 'true');
+    downloadListing.disabled = true;
+    addressInput.disabled = true;
+    layoutListing();
+    listingStatus.textContent = `Listing ${name}…`;
+
+    const channel = new MessageChannel();
+    const current = listing;
+    let lastReport = 0;
+    indexWorker = new Worker(indexWorkerUrl);
+    indexWorker.postMessage({ port: channel.port2 }, [channel.port2]);
+    indexWorker.onmessage = (event) => {
+      if (listing !== current) return;
+      const message = event.data;
+      if (message.type === 'block') {
+        current.blockStarts.push(current.total);
+        current.blocks.push(message.bytes);
+        current.total += message.bytes.length;
+        const now = performance.now();
+        if (now - lastReport > 200) {
+          lastReport = now;
+          const percent = message.size > 0 ? Math.floor((100 * message.read) / message.size) : 100;
+          listingStatus.textContent = `Listing ${name}: ${percent}% read, ${count(message.lines)} lines`;
+        }
+      } else if (message.type === 'index') {
+        current.pages.push(message.starts);
+      } else if (message.type === 'end') {
+        finishListing(current, message);
+      } else if (message.type === 'failed') {
+        failListing(message.message);
+      }
+    };
+    vespinWorker.postMessage({ tool: 'vespin', file, name, port: channel.port1 }, [channel.port1]);
+  }
+
+  function finishListing(current, message) {
+    listingRunning = false;
+    indexWorker.terminate();
+    indexWorker = null;
+    current.lines = message.lines;
+    layoutListing();
+    const notes = [`${current.name}: ${count(current.lines)} lines, ${count(current.total)} bytes`];
+    if (message.status !== 0) notes.push(`exit status ${message.status}`);
+    const errors = decoder.decode(message.stderr).trim();
+    if (errors) notes.push(errors);
+    listingStatus.textContent = notes.join('; ');
+    downloadListing.disabled = false;
+    addressInput.disabled = false;
+    region.setAttribute('aria-busy', 'false');
+  }
+
+  function failListing(text) {
+    listingRunning = false;
+    listing = null;
+    layoutListing();
+    listingStatus.textContent = `The listing failed: ${text}`;
+    region.setAttribute('aria-busy', 'false');
+  }
+
+  imageInput.addEventListener('change', () => {
+    if (imageInput.files.length > 0) listImage(imageInput.files[0]);
+  });
+  acceptDrops(byId('disassembler'), imageInput);
+
+  // ---- The converter --------------------------------------------------
+
+  const exeInput = byId('exe-file');
+  const romSize = byId('rom-size');
+  const switches = ['a', 't', 's', 'c', 'h'].map((letter) => byId(`switch-${letter}`));
+  const convertButton = byId('convert');
+  const commandLine = byId('command-line');
+  const messages = byId('messages');
+  const exitStatus = byId('exit-status');
+  const downloadOutput = byId('download-output');
+  let plovanWorker = new Worker(toolWorkerUrl);
+  let converting = false;
+  let output = null;
+
+  const quoted = (word) => (/^[\w./:+-]+$/.test(word) ? word : `'${word.replace(/'/g, "'\\''")}'`);
+
+  exeInput.addEventListener('change', () => { convertButton.disabled = exeInput.files.length === 0; });
+  acceptDrops(byId('converter'), exeInput);
+
+  byId('convert-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const file = exeInput.files[0];
+    if (!file) return;
+    // plovan opens NAME.EXE with NAME upper-cased (a to z only), so the
+    // file is stored under that name and NAME is given as the user chose it.
+    const base = file.name.replace(/\.exe$/i, '');
+    const stored = `${base.replace(/[a-z]/g, (c) => c.toUpperCase())}.EXE`;
+    const args = [base];
+    if (romSize.value !== '') args.push(romSize.value);
+    for (const box of switches) if (box.checked) args.push(box.value);
+
+    if (converting) {
+      plovanWorker.terminate();
+      plovanWorker = new Worker(toolWorkerUrl);
+    }
+    converting = true;
+    output = null;
+    downloadOutput.hidden = true;
+    messages.textContent = '';
+    exitStatus.textContent = 'Converting…';
+    commandLine.textContent = ['plovan', ...args].map(quoted).join(' ');
+    plovanWorker.onmessage = (reply) => {
+      converting = false;
+      const result = reply.data;
+      if (result.type === 'failed') {
+        exitStatus.textContent = `The run failed: ${result.message}`;
+        return;
+      }
+      messages.textContent = decoder.decode(result.stdout);
+      exitStatus.textContent = `Exit status ${result.status}`;
+      if (result.outputs.length > 0) {
+        output = result.outputs[0];
+        downloadOutput.hidden = false;
+        downloadOutput.title = `${output.name}, ${count(output.bytes.length)} bytes`;
+        downloadOutput.setAttribute('aria-description', downloadOutput.title);
+      }
+    };
+    plovanWorker.postMessage({ tool: 'plovan', file, stored, args });
+  });
+
+  downloadOutput.addEventListener('click', () => {
+    if (output) save('output', [output.bytes], output.name);
+  });
+})();

@@ -1,0 +1,127 @@
+// Runs vespin and plovan in a Web Worker. Their module factories,
+// createVespin and createPlovan, come before this script in the worker's
+// source. Each run makes a fresh instance, since the tools keep state in
+// globals, puts the chosen file into the instance's in-memory file system
+// and calls main() with the command line a user would type.
+'use strict';
+
+// The listing leaves the worker in blocks of this size, each handed over
+// (not copied) to the indexing worker as soon as it is full.
+const listingBlockSize = 4 << 20;
+
+// Sends what the tool writes to descriptor `fd` to `write(bytes)`, where
+// `bytes` is a view of the instance's memory, valid only during the call.
+// The stream stops being a terminal, so the C library buffers it fully, as
+// it does for a file on the command line.
+function captureOutput(FS, fd, write) {
+  const stream = FS.getStream(fd);
+  stream.tty = undefined;
+  stream.stream_ops = {
+    write(stream, heap, offset, length) {
+      write(new Uint8Array(heap.buffer, heap.byteOffset + offset, length));
+      return length;
+    },
+  };
+}
+
+// Gathers small outputs (messages, standard error) in full.
+function byteCollector() {
+  const parts = [];
+  let total = 0;
+  return {
+    write(bytes) { parts.push(bytes.slice()); total += bytes.length; },
+    bytes() {
+      const all = new Uint8Array(total);
+      let at = 0;
+      for (const part of parts) { all.set(part, at); at += part.length; }
+      return all;
+    },
+  };
+}
+
+// A fresh instance with a working folder that holds the file `name`.
+async function freshInstance(factory, program, name, bytes) {
+  const instance = await factory({ thisProgram: program, print() {}, printErr() {} });
+  const FS = instance.FS;
+  FS.mkdir('/files');
+  FS.chdir('/files');
+  FS.writeFile(name, bytes, { canOwn: true });
+  return instance;
+}
+
+async function runVespin(request) {
+  const port = request.port;
+  const bytes = new Uint8Array(await request.file.arrayBuffer());
+  const instance = await freshInstance(createVespin, 'vespin', request.name, bytes);
+  const FS = instance.FS;
+  const inputNode = FS.lookupPath(request.name).node;
+  const inputSize = bytes.length;
+  // How far the tool has read its input, for the progress shown.
+  const inputRead = () => {
+    for (const stream of FS.streams) if (stream && stream.node === inputNode) return stream.position;
+    return inputSize;
+  };
+
+  let block = new Uint8Array(listingBlockSize);
+  let used = 0;
+  const send = (filled) => {
+    port.postMessage({ type: 'block', bytes: filled, read: inputRead(), size: inputSize }, [filled.buffer]);
+  };
+  captureOutput(FS, 1, (data) => {
+    while (data.length > 0) {
+      const n = Math.min(data.length, block.length - used);
+      block.set(n === data.length ? data : data.subarray(0, n), used);
+      used += n;
+      data = data.subarray(n);
+      if (used === block.length) {
+        send(block);
+        block = new Uint8Array(listingBlockSize);
+        used = 0;
+      }
+    }
+  });
+  const errors = byteCollector();
+  captureOutput(FS, 2, errors.write);
+
+  // callMain gives main's status, also for a run that ends with exit().
+  const status = instance.callMain([request.name]);
+  if (used > 0) send(block.slice(0, used));
+  const stderr = errors.bytes();
+  port.postMessage({ type: 'end', status, stderr }, [stderr.buffer]);
+  port.close();
+}
+
+async function runPlovan(request) {
+  const bytes = new Uint8Array(await request.file.arrayBuffer());
+  const instance = await freshInstance(createPlovan, 'plovan', request.stored, bytes);
+  const FS = instance.FS;
+  const stdout = byteCollector();
+  const stderr = byteCollector();
+  captureOutput(FS, 1, stdout.write);
+  captureOutput(FS, 2, stderr.write);
+
+  const status = instance.callMain(request.args);
+  // The run's folder held only the input: anything else in it, the tool wrote.
+  const outputs = [];
+  for (const name of FS.readdir('.')) {
+    if (name === '.' || name === '..' || name === request.stored) continue;
+    if (!FS.isFile(FS.stat(name).mode)) continue;
+    outputs.push({ name, bytes: FS.readFile(name) });
+  }
+  const message = { type: 'converted', status, stdout: stdout.bytes(), stderr: stderr.bytes(), outputs };
+  self.postMessage(message, [message.stdout.buffer, message.stderr.buffer, ...outputs.map((o) => o.bytes.buffer)]);
+}
+
+self.onmessage = (event) => {
+  const request = event.data;
+  const run = request.tool === 'vespin' ? runVespin : runPlovan;
+  run(request).catch((error) => {
+    const text = String((error && error.message) || error);
+    if (request.port) {
+      request.port.postMessage({ type: 'failed', message: text });
+      request.port.close();
+    } else {
+      self.postMessage({ type: 'failed', message: text });
+    }
+  });
+};
