@@ -8,6 +8,22 @@
     URL.createObjectURL(new Blob(ids.map((id) => byId(id).textContent), { type: 'text/javascript' }));
   const toolWorkerUrl = workerUrl('vespin-module', 'plovan-module', 'tool-worker');
   const indexWorkerUrl = workerUrl('index-worker');
+
+  // The wasm that each module embeds, handed to the tool workers so that
+  // they compile it once for all runs.
+  const embeddedWasm = (id) => {
+    const found = /data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)/.exec(byId(id).textContent);
+    const text = atob(found[1]);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  };
+  const wasm = { vespin: embeddedWasm('vespin-module'), plovan: embeddedWasm('plovan-module') };
+  function toolWorker(warmUp) {
+    const worker = new Worker(toolWorkerUrl);
+    worker.postMessage({ type: 'modules', vespin: wasm.vespin, plovan: wasm.plovan, warmUp });
+    return worker;
+  }
   const decoder = new TextDecoder();
   const count = (n) => n.toLocaleString('en-US');
 
@@ -240,14 +256,14 @@
 
   // One worker runs vespin (kept warm between runs); a fresh indexing
   // worker per listing finds the line starts while the tool writes.
-  let vespinWorker = new Worker(toolWorkerUrl);
+  let vespinWorker = toolWorker(true);
   let indexWorker = null;
   let listingRunning = false;
 
   function listImage(file) {
     if (listingRunning) {
       vespinWorker.terminate();
-      vespinWorker = new Worker(toolWorkerUrl);
+      vespinWorker = toolWorker(true);
     }
     if (indexWorker) indexWorker.terminate();
     const name = file.name || 'image.bin';
@@ -328,7 +344,7 @@
   const messages = byId('messages');
   const exitStatus = byId('exit-status');
   const downloadOutput = byId('download-output');
-  let plovanWorker = new Worker(toolWorkerUrl);
+  let plovanWorker = toolWorker(false);
   let converting = false;
   let output = null;
 
@@ -351,7 +367,7 @@
 
     if (converting) {
       plovanWorker.terminate();
-      plovanWorker = new Worker(toolWorkerUrl);
+      plovanWorker = toolWorker(false);
     }
     converting = true;
     output = null;

@@ -39,9 +39,23 @@ function byteCollector() {
   };
 }
 
-// A fresh instance with a working folder that holds the file `name`.
-async function freshInstance(factory, program, name, bytes) {
-  const instance = await factory({ thisProgram: program, print() {}, printErr() {} });
+// Each tool's WebAssembly module, compiled once from the bytes the page
+// sends; every instance of a tool shares its compiled code.
+const compiled = {};
+const factories = { vespin: createVespin, plovan: createPlovan };
+
+// A fresh instance of `tool` with a working folder that holds the file `name`.
+async function freshInstance(tool, name, bytes) {
+  const module = await compiled[tool];
+  const instance = await factories[tool]({
+    thisProgram: tool,
+    print() {},
+    printErr() {},
+    instantiateWasm(imports, receiveInstance) {
+      WebAssembly.instantiate(module, imports).then((made) => receiveInstance(made, module));
+      return {};
+    },
+  });
   const FS = instance.FS;
   FS.mkdir('/files');
   FS.chdir('/files');
@@ -52,7 +66,7 @@ async function freshInstance(factory, program, name, bytes) {
 async function runVespin(request) {
   const port = request.port;
   const bytes = new Uint8Array(await request.file.arrayBuffer());
-  const instance = await freshInstance(createVespin, 'vespin', request.name, bytes);
+  const instance = await freshInstance('vespin', request.name, bytes);
   const FS = instance.FS;
   const inputNode = FS.lookupPath(request.name).node;
   const inputSize = bytes.length;
@@ -93,7 +107,7 @@ async function runVespin(request) {
 
 async function runPlovan(request) {
   const bytes = new Uint8Array(await request.file.arrayBuffer());
-  const instance = await freshInstance(createPlovan, 'plovan', request.stored, bytes);
+  const instance = await freshInstance('plovan', request.stored, bytes);
   const FS = instance.FS;
   const stdout = byteCollector();
   const stderr = byteCollector();
@@ -112,10 +126,41 @@ async function runPlovan(request) {
   self.postMessage(message, [message.stdout.buffer, message.stderr.buffer, ...outputs.map((o) => o.bytes.buffer)]);
 }
 
+// The engine first runs WebAssembly from quickly made code and swaps in
+// optimised code for functions that prove hot, but never inside a call that
+// is already running, and a listing is one long call. Listing a made-up
+// image first, with its output dropped, gets the listing loop optimised
+// before the user's first image.
+async function warmUp() {
+  const image = new Uint8Array(1 << 20);
+  let x = 8051;
+  for (let i = 0; i < image.length; ++i) {
+    x ^= x << 13;
+    x ^= x >>> 17;
+    x ^= x << 5;
+    image[i] = x;
+  }
+  for (let pass = 0; pass < 2; ++pass) {
+    const instance = await freshInstance('vespin', 'warm-up.bin', image.slice());
+    captureOutput(instance.FS, 1, () => {});
+    captureOutput(instance.FS, 2, () => {});
+    instance.callMain(['warm-up.bin']);
+  }
+}
+
+// Requests are handled one after another, after the modules are ready.
+let queue = Promise.resolve();
+
 self.onmessage = (event) => {
   const request = event.data;
+  if (request.type === 'modules') {
+    compiled.vespin = WebAssembly.compile(request.vespin);
+    compiled.plovan = WebAssembly.compile(request.plovan);
+    if (request.warmUp) queue = queue.then(warmUp).catch(() => {});
+    return;
+  }
   const run = request.tool === 'vespin' ? runVespin : runPlovan;
-  run(request).catch((error) => {
+  queue = queue.then(() => run(request)).catch((error) => {
     const text = String((error && error.message) || error);
     if (request.port) {
       request.port.postMessage({ type: 'failed', message: text });
