@@ -16,3 +16,7 @@ export UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# The browser edition, built with emscripten and tested in headless
+# Chromium against the plain build's tools.
+sh tests/run_web.sh
