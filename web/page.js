@@ -75,16 +75,45 @@
 
   const rowHeight = 20;             // px, as .row in the style sheet
   const maxSpacerHeight = 8000000;  // px, well below what a browser can lay out
-  const indexPageBits = 20;         // as indexPageSize in the indexing worker
-  const indexPageMask = (1 << indexPageBits) - 1;
 
-  // The listing: the bytes as the tool wrote them, in blocks, and where
-  // each line starts, in pages.
+  // The listing: the bytes as the tool wrote them, in blocks, and for each
+  // block the offsets just after its line feeds, where the next lines start.
   let listing = null;
-  const emptyListing = (name) => ({ name, blocks: [], blockStarts: [], total: 0, pages: [], lines: 0 });
+  let listingRuns = 0;
+  const emptyListing = (name) => ({
+    name, run: ++listingRuns, blocks: [], lineFeeds: [], received: 0, lineFeedCount: 0,
+    blockStarts: [], feedsBefore: [], total: 0, lines: 0,
+  });
 
+  // Sums up the blocks once all are in: where each starts, how many line
+  // feeds come before it, and the number of lines (the last may lack its
+  // line feed).
+  function completeListing(current) {
+    let total = 0;
+    let feeds = 0;
+    for (let b = 0; b < current.blocks.length; ++b) {
+      current.blockStarts.push(total);
+      current.feedsBefore.push(feeds);
+      total += current.blocks[b].length;
+      feeds += current.lineFeeds[b].length;
+    }
+    current.total = total;
+    const endsInLineFeed = total > 0 && current.blocks[current.blocks.length - 1].at(-1) === 10;
+    current.lines = total === 0 ? 0 : feeds + (endsInLineFeed ? 0 : 1);
+  }
+
+  // Line 0 starts the listing, line n follows the n-th line feed.
   function lineStart(line) {
-    return listing.pages[line >>> indexPageBits][line & indexPageMask];
+    if (line === 0) return 0;
+    const feed = line - 1;
+    const { feedsBefore } = listing;
+    let low = 0;
+    let high = feedsBefore.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (feedsBefore[mid] <= feed) low = mid; else high = mid - 1;
+    }
+    return listing.blockStarts[low] + listing.lineFeeds[low][feed - feedsBefore[low]];
   }
 
   function bytesBetween(start, end) {
@@ -254,20 +283,73 @@
     save('listing', listing.blocks, `${stem}.lst`);
   });
 
-  // One worker runs vespin (kept warm between runs); a fresh indexing
-  // worker per listing finds the line starts while the tool writes.
+  // Fresh memory costs a page fault per 4 KiB on first write, and a listing
+  // fills over 20 times the image's size: on one thread that would take as
+  // long as the listing itself. So, for a large image, helper workers each
+  // write to a share of the blocks that the listing will need, in parallel,
+  // before the tool starts; the tool worker fills those first.
+  const listingBlockSize = 4 << 20;  // as in the tool worker
+  const listingBytesPerImageByte = 23;  // a little above random data's
+  const touchSource = `onmessage = (event) => {
+    const blocks = [];
+    for (let n = 0; n < event.data.count; ++n) {
+      const block = new Uint8Array(event.data.size);
+      for (let at = 0; at < block.length; at += 4096) block[at] = 0;
+      blocks.push(block);
+    }
+    postMessage(blocks, blocks.map((block) => block.buffer));
+    close();
+  };`;
+  const touchWorkerUrl = URL.createObjectURL(new Blob([touchSource], { type: 'text/javascript' }));
+  const touchWorkers = Math.min(6, (navigator.hardwareConcurrency || 1) - 3);
+
+  function listingBlocksFor(imageSize) {
+    const blocks = Math.ceil((imageSize * listingBytesPerImageByte) / listingBlockSize);
+    if (blocks < 4 || touchWorkers < 2) return Promise.resolve([]);
+    const share = Math.ceil(blocks / touchWorkers);
+    return Promise.all(Array.from({ length: touchWorkers }, () => new Promise((resolve) => {
+      const worker = new Worker(touchWorkerUrl);
+      worker.onmessage = (event) => resolve(event.data);
+      worker.onerror = () => resolve([]);
+      worker.postMessage({ count: share, size: listingBlockSize });
+    }))).then((shares) => shares.flat());
+  }
+
+  // One worker runs vespin (kept warm between runs); a few indexing
+  // workers find the line feeds in its blocks while it writes them.
+  const indexWorkers = Array.from({ length: Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 1) - 2)) },
+                                  () => new Worker(indexWorkerUrl));
   let vespinWorker = toolWorker(true);
-  let indexWorker = null;
   let listingRunning = false;
+
+  function onIndexedBlock(event) {
+    const block = event.data;
+    const current = listing;
+    if (!current || block.run !== current.run) return;
+    current.blocks[block.sequence] = block.bytes;
+    current.lineFeeds[block.sequence] = block.lineFeeds;
+    current.received += 1;
+    current.lineFeedCount += block.lineFeeds.length;
+    const now = performance.now();
+    if (now - current.reported > 200) {
+      current.reported = now;
+      const percent = block.size > 0 ? Math.floor((100 * block.read) / block.size) : 100;
+      listingStatus.textContent = `Listing ${current.name}: ${percent}% read, ${count(current.lineFeedCount)} lines`;
+    }
+    if (current.received === current.expected) finishListing(current);
+  }
+  for (const worker of indexWorkers) worker.onmessage = onIndexedBlock;
 
   function listImage(file) {
     if (listingRunning) {
       vespinWorker.terminate();
       vespinWorker = toolWorker(true);
     }
-    if (indexWorker) indexWorker.terminate();
     const name = file.name || 'image.bin';
-    listing = emptyListing(name);
+    const current = emptyListing(name);
+    current.expected = -1;
+    current.reported = 0;
+    listing = current;
     listingRunning = true;
     view.target = -1;
     region.setAttribute('aria-busy', 'true');
@@ -276,44 +358,37 @@
     layoutListing();
     listingStatus.textContent = `Listing ${name}…`;
 
-    const channel = new MessageChannel();
-    const current = listing;
-    let lastReport = 0;
-    indexWorker = new Worker(indexWorkerUrl);
-    indexWorker.postMessage({ port: channel.port2 }, [channel.port2]);
-    indexWorker.onmessage = (event) => {
-      if (listing !== current) return;
+    const ports = indexWorkers.map((worker) => {
+      const channel = new MessageChannel();
+      worker.postMessage({ port: channel.port2, run: current.run }, [channel.port2]);
+      return channel.port1;
+    });
+    const worker = vespinWorker;
+    worker.onmessage = (event) => {
       const message = event.data;
-      if (message.type === 'block') {
-        current.blockStarts.push(current.total);
-        current.blocks.push(message.bytes);
-        current.total += message.bytes.length;
-        const now = performance.now();
-        if (now - lastReport > 200) {
-          lastReport = now;
-          const percent = message.size > 0 ? Math.floor((100 * message.read) / message.size) : 100;
-          listingStatus.textContent = `Listing ${name}: ${percent}% read, ${count(message.lines)} lines`;
-        }
-      } else if (message.type === 'index') {
-        current.pages.push(message.starts);
-      } else if (message.type === 'end') {
-        finishListing(current, message);
-      } else if (message.type === 'failed') {
+      if (listing !== current) return;
+      if (message.type === 'failed') {
         failListing(message.message);
+        return;
       }
+      current.status = message.status;
+      current.stderr = message.stderr;
+      current.expected = message.blocks;
+      if (current.received === current.expected) finishListing(current);
     };
-    vespinWorker.postMessage({ tool: 'vespin', file, name, port: channel.port1 }, [channel.port1]);
+    worker.postMessage({ tool: 'vespin', file, name, ports }, ports);
+    listingBlocksFor(file.size).then((blocks) => {
+      worker.postMessage({ type: 'blocks', blocks }, blocks.map((block) => block.buffer));
+    });
   }
 
-  function finishListing(current, message) {
+  function finishListing(current) {
     listingRunning = false;
-    indexWorker.terminate();
-    indexWorker = null;
-    current.lines = message.lines;
+    completeListing(current);
     layoutListing();
     const notes = [`${current.name}: ${count(current.lines)} lines, ${count(current.total)} bytes`];
-    if (message.status !== 0) notes.push(`exit status ${message.status}`);
-    const errors = decoder.decode(message.stderr).trim();
+    if (current.status !== 0) notes.push(`exit status ${current.status}`);
+    const errors = decoder.decode(current.stderr).trim();
     if (errors) notes.push(errors);
     listingStatus.textContent = notes.join('; ');
     downloadListing.disabled = false;

@@ -6,7 +6,8 @@
 'use strict';
 
 // The listing leaves the worker in blocks of this size, each handed over
-// (not copied) to the indexing worker as soon as it is full.
+// (not copied) to one of the indexing workers, in turn, as soon as it is
+// full.
 const listingBlockSize = 4 << 20;
 
 // Sends what the tool writes to descriptor `fd` to `write(bytes)`, where
@@ -64,7 +65,7 @@ async function freshInstance(tool, name, bytes) {
 }
 
 async function runVespin(request) {
-  const port = request.port;
+  const ports = request.ports;
   const bytes = new Uint8Array(await request.file.arrayBuffer());
   const instance = await freshInstance('vespin', request.name, bytes);
   const FS = instance.FS;
@@ -76,10 +77,16 @@ async function runVespin(request) {
     return inputSize;
   };
 
-  let block = new Uint8Array(listingBlockSize);
+  // Blocks made ready by the page come first; after them, fresh ones.
+  const ready = await readyBlocks();
+  const nextBlock = () => ready.pop() || new Uint8Array(listingBlockSize);
+  let block = nextBlock();
   let used = 0;
+  let sequence = 0;
   const send = (filled) => {
-    port.postMessage({ type: 'block', bytes: filled, read: inputRead(), size: inputSize }, [filled.buffer]);
+    ports[sequence % ports.length].postMessage({ sequence, bytes: filled, read: inputRead(), size: inputSize },
+                                               [filled.buffer]);
+    ++sequence;
   };
   captureOutput(FS, 1, (data) => {
     while (data.length > 0) {
@@ -89,7 +96,7 @@ async function runVespin(request) {
       data = data.subarray(n);
       if (used === block.length) {
         send(block);
-        block = new Uint8Array(listingBlockSize);
+        block = nextBlock();
         used = 0;
       }
     }
@@ -99,10 +106,10 @@ async function runVespin(request) {
 
   // callMain gives main's status, also for a run that ends with exit().
   const status = instance.callMain([request.name]);
-  if (used > 0) send(block.slice(0, used));
+  if (used > 0) send(block.subarray(0, used));
   const stderr = errors.bytes();
-  port.postMessage({ type: 'end', status, stderr }, [stderr.buffer]);
-  port.close();
+  self.postMessage({ type: 'listed', status, stderr, blocks: sequence }, [stderr.buffer]);
+  for (const port of ports) port.close();
 }
 
 async function runPlovan(request) {
@@ -148,6 +155,16 @@ async function warmUp() {
   }
 }
 
+// Every listing request is followed by a message with the blocks that the
+// page made ready for it (perhaps none), which may come before or after
+// the request is taken up.
+const arrivedBlocks = [];
+const blockWaiters = [];
+function readyBlocks() {
+  if (arrivedBlocks.length > 0) return Promise.resolve(arrivedBlocks.shift());
+  return new Promise((resolve) => blockWaiters.push(resolve));
+}
+
 // Requests are handled one after another, after the modules are ready.
 let queue = Promise.resolve();
 
@@ -159,14 +176,13 @@ self.onmessage = (event) => {
     if (request.warmUp) queue = queue.then(warmUp).catch(() => {});
     return;
   }
+  if (request.type === 'blocks') {
+    if (blockWaiters.length > 0) blockWaiters.shift()(request.blocks);
+    else arrivedBlocks.push(request.blocks);
+    return;
+  }
   const run = request.tool === 'vespin' ? runVespin : runPlovan;
   queue = queue.then(() => run(request)).catch((error) => {
-    const text = String((error && error.message) || error);
-    if (request.port) {
-      request.port.postMessage({ type: 'failed', message: text });
-      request.port.close();
-    } else {
-      self.postMessage({ type: 'failed', message: text });
-    }
+    self.postMessage({ type: 'failed', message: String((error && error.message) || error) });
   });
 };
