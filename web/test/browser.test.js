@@ -219,6 +219,7 @@ before(async () => {
   fs.mkdirSync(outDir, { recursive: true });
   fs.copyFileSync(sampleImage, path.join(images, 'blink.bin'));
   fs.writeFileSync(path.join(images, 'every-opcode.bin'), everyOpcodeImage());
+  fs.writeFileSync(path.join(images, 'empty.bin'), Buffer.alloc(0));
   fs.writeFileSync(path.join(images, 'random-16m.bin'), harness.pseudoRandomBytes(16 << 20, 8051));
   browser = await harness.launchBrowser();
   saved = await harness.downloadsTo(browser, downloads);
@@ -244,7 +245,7 @@ describe('opened from file://', () => {
     await page.close();
   });
 
-  for (const name of ['blink.bin', 'every-opcode.bin']) {
+  for (const name of ['blink.bin', 'every-opcode.bin', 'empty.bin']) {
     test(`${name}: the listing downloads as native vespin's output`, async () => {
       const image = path.join(images, name);
       await listThroughPage(page, image);
@@ -256,6 +257,21 @@ describe('opened from file://', () => {
       assert.match(view.rows[0], /^VESPIN -\t8051/);
     });
   }
+
+  test('dropping an image on the disassembler lists it', async () => {
+    const bytes = fs.readFileSync(path.join(images, 'every-opcode.bin'));
+    await harness.whenListed(page, () => page.evaluate((data) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(data)], 'dropped.bin'));
+      const section = document.querySelector('[aria-label="Listing"]').closest('section');
+      section.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      section.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, [...bytes]));
+    fs.copyFileSync(path.join(images, 'every-opcode.bin'), path.join(images, 'dropped.bin'));
+    const file = await downloadListing(page);
+    assert.equal(file.name, 'dropped.lst');
+    assert.ok(fs.readFileSync(file.path).equals(nativeListing(path.join(images, 'dropped.bin'))));
+  });
 
   test('Address scrolls to the line of an address, or the nearest before it', async () => {
     const image = path.join(images, 'blink.bin');
