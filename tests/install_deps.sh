@@ -1,6 +1,10 @@
 #!/bin/sh
-# Installs, as root on Debian, what the build and every test need.
+# Installs the Debian packages that the build and every test need. Run it as
+# root, or as a user who may use sudo: it then raises itself with sudo.
 set -eu
+if [ "$(id -u)" -ne 0 ]; then
+    exec sudo sh "$0" "$@"
+fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \

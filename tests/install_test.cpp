@@ -54,6 +54,15 @@ TEST(ManualPages, LintCleanWithMandoc) {
     }
 }
 
+// The footer names the project and the version that the banner shows.
+TEST(ManualPages, NameTheProjectAndItsVersion) {
+    for (const std::string &tool : manual_pages) {
+        std::string page;
+        ASSERT_TRUE(read_file(page_source(tool), page)) << tool;
+        EXPECT_NE(page.find("\n.Os vespin-plovan " PROJECT_VERSION_TEXT "\n"), std::string::npos) << tool;
+    }
+}
+
 TEST(ManualPages, RenderWithoutGroffWarnings) {
     REQUIRE_TOOL(man, "man", "man-db");
     for (const std::string &tool : manual_pages) {
