@@ -280,7 +280,8 @@ TEST_F(DebianPackage, InstalledToolsRunFromAScratchRoot) {
 // such as qemu-aarch64. A run that names no package has none to test.
 TEST(ForeignPackage, IsLabelledForItsMachineAndItsToolsRunAsTheBuildTreesDo) {
     const char *named = std::getenv("PACKAGE_UNDER_TEST");
-    if (named == nullptr || *named == '\0') GTEST_SKIP() << "PACKAGE_UNDER_TEST names no package (tests/run_cpus.sh names the arm64 one)";
+    if (named == nullptr || *named == '\0')
+        GTEST_SKIP() << "PACKAGE_UNDER_TEST names no package (tests/run_cpus.sh names the arm64 one)";
     REQUIRE_TOOL(dpkg_deb, "dpkg-deb", "dpkg");
     REQUIRE_TOOL(dpkg, "dpkg", "dpkg");
     const std::string deb = named;
