@@ -15,6 +15,8 @@ apt-get install -y --no-install-recommends \
     dpkg-dev \
     file \
     g++ \
+    g++-aarch64-linux-gnu \
+    g++-s390x-linux-gnu \
     libclang-rt-14-dev \
     libgtest-dev \
     make \
@@ -22,6 +24,7 @@ apt-get install -y --no-install-recommends \
     mandoc \
     nasm \
     qemu-system-x86 \
+    qemu-user \
     seabios \
     sigrok-firmware-fx2lafw \
     srecord \

@@ -27,8 +27,11 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
 //                  that stores each LF as CR LF; "lf" (the default) else.
 enum class Tool { vespin, plovan };
 
-// The words that start `tool`: the launcher's, with its program as a full
-// path, then the tool's path.
+// The launcher's words, its program as a full path when PATH has it; empty
+// when there is no launcher.
+std::vector<std::string> launcher_command();
+
+// The words that start `tool`: the launcher's, then the tool's path.
 std::vector<std::string> tool_command(Tool tool);
 
 // Runs the build of `tool` under test, as run_tool above.
