@@ -1,6 +1,8 @@
 // The listing run: arguments, banner, and one line per instruction.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "listing.h"
@@ -27,15 +29,27 @@ ListingOutput output;
 
 char input_buffer[1 << 16];
 
+// Standard output is the stream that failed, so the cause goes to standard
+// error, and the run ends before it reads any more of the input.
+[[noreturn]] void fail_output() {
+    const int cause = errno;
+    std::fprintf(stderr, "vespin: cannot write the listing: %s\n", std::strerror(cause));
+    std::_Exit(1);
+}
+
+void put_out(const char *text, std::size_t length) {
+    if (std::fwrite(text, 1, length, stdout) != length) fail_output();
+}
+
 void flush_output() {
-    std::fwrite(output.block, 1, output.used, stdout);
+    put_out(output.block, output.used);
     output.used = 0;
 }
 
 void write_text(const char *text, std::size_t length) {
     if (output.used + length > sizeof output.block) flush_output();
     if (length > sizeof output.block) {
-        std::fwrite(text, 1, length, stdout);
+        put_out(text, length);
         return;
     }
     std::memcpy(output.block + output.used, text, length);
@@ -73,7 +87,7 @@ std::FILE *open_image(const char *name) {
 
 int finish(int status) {
     flush_output();
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0) fail_output();
     return status;
 }
 

@@ -36,9 +36,20 @@ constexpr SwitchEntry switch_table[] = {
 ConvertOptions options;
 RomImage image;
 
+// The characters that end a folder part of a path on this system.
+constexpr char folder_separators[] = "/";
+
 void upper_case(char *text) {
     for (; *text != '\0'; ++text)
         if (*text >= 'a' && *text <= 'z') *text = char(*text - 'a' + 'A');
+}
+
+// The last component of a path: what follows its last folder separator.
+char *last_component(char *path) {
+    char *last = path;
+    for (char *p = path; *p != '\0'; ++p)
+        if (std::strchr(folder_separators, *p) != nullptr) last = p + 1;
+    return last;
 }
 
 void build_name(char *field, const char *base, std::size_t base_length, const char *extension) {
@@ -84,7 +95,11 @@ bool parse_rom_size(const char *text, std::uint16_t &rom_size) {
 
 int run_converter(int argc, char **argv) {
     if (argc < 3) fail_run(usage_text);
-    for (int i = 1; i < argc; ++i) upper_case(argv[i]);
+    // Folders keep the case they were typed in, since here a folder name
+    // in another case names another folder; the file's own name, the size
+    // and the switches are upper-cased.
+    upper_case(last_component(argv[1]));
+    for (int i = 2; i < argc; ++i) upper_case(argv[i]);
     for (int i = 3; i < argc; ++i)
         for (const SwitchEntry &entry : switch_table)
             if (std::strcmp(argv[i], entry.text) == 0) {

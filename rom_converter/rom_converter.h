@@ -14,7 +14,7 @@ constexpr int image_capacity = 32768;
 constexpr int exe_header_size = 512;
 
 struct ConvertOptions {
-    const char *base_name;  // the first argument, upper-cased in place
+    const char *base_name;  // the first argument, its last component upper-cased in place
     char input_name[name_field_size];
     char rom_name[name_field_size];
     char hex_name[name_field_size];

@@ -135,7 +135,7 @@ protected:
         TempDir dir;
         ASSERT_FALSE(dir.path().empty());
         ASSERT_TRUE(write_file(dir.file("image.bin"), image));
-        ToolRun listing = run_tool(VESPIN_PATH, {"image.bin"}, dir.path());
+        ToolRun listing = run_tool(Tool::vespin, {"image.bin"}, dir.path());
         ASSERT_EQ(listing.exit_status, 0);
         ASSERT_TRUE(write_file(dir.file("image.lst"), listing.stdout_bytes));
         ToolRun source = run_tool(LISTING_TO_AS31_PATH, {"image.lst"}, dir.path());

@@ -38,7 +38,7 @@ std::string marked_bytes() {
 // the file `output`, whose bytes are returned in `bytes`.
 void convert(const TempDir &dir, const std::vector<std::string> &args, const std::string &output,
              std::string &bytes) {
-    ToolRun run = run_tool(PLOVAN_PATH, args, dir.path());
+    ToolRun run = run_tool(Tool::plovan, args, dir.path());
     ASSERT_EQ(run.exit_status, 0) << run.stdout_bytes;
     ASSERT_EQ(run.stdout_bytes, "");
     ASSERT_TRUE(read_file(dir.file(output), bytes)) << output;

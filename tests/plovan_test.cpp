@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,18 +203,20 @@ bool needs_non_root(const Folder &folder) {
 void check_run(const RunCase &c) {
     TempDir dir;
     ASSERT_NO_FATAL_FAILURE(populate(dir, c.before));
-    std::string executable = PLOVAN_PATH;
-    std::vector<std::string> args = c.args;
+    ToolRun run;
     if (needs_non_root(c.before) && geteuid() == 0) {
         // Root passes every permission check, so such a run drops to the
         // unprivileged user "nobody", in a folder that user may write.
         REQUIRE_TOOL(setpriv, "setpriv", "util-linux");
         ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", PLOVAN_PATH});
-        executable = setpriv;
+        std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+        for (const std::string &word : tool_command(Tool::plovan)) args.push_back(word);
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        run = run_tool(setpriv, args, dir.path(), c.environment);
+    } else {
+        run = run_tool(Tool::plovan, c.args, dir.path(), c.environment);
     }
-    ToolRun run = run_tool(executable, args, dir.path(), c.environment);
-    EXPECT_EQ(run.stdout_bytes, c.expected_stdout);
+    EXPECT_EQ(run.stdout_bytes, console_text(c.expected_stdout));
     EXPECT_EQ(run.exit_status, c.expected_status);
     EXPECT_EQ(run.stderr_bytes, "") << "every message belongs on standard output";
     expect_folder(snapshot(dir.path()), c.after);
@@ -446,7 +448,7 @@ TEST(PlovanShapingTable, ChecksummedImagesAddUpToZero) {
 std::string hex_file_of(const std::string &load_image, const std::string &size) {
     TempDir dir;
     EXPECT_TRUE(write_file(dir.file("ROM1.EXE"), dos_executable(load_image)));
-    ToolRun run = run_tool(PLOVAN_PATH, {"rom1", size, "/h"}, dir.path());
+    ToolRun run = run_tool(Tool::plovan, {"rom1", size, "/h"}, dir.path());
     EXPECT_EQ(run.stdout_bytes, "");
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"ROM1.EXE", "ROM1.HEX"}));
@@ -512,12 +514,6 @@ std::vector<RunCase> fault_cases() {
     const auto input_is = [&](const std::string &content) { return with(outputs, "ROM1.EXE", content); };
     const std::string no_load_image_input = dos_executable("");
     const std::string unmarked_input = dos_executable(std::string(600, '\0'));
-    // The injected close failure; the sanitizer runtime must let a library
-    // be preloaded before it.
-    const char *asan_options = std::getenv("ASAN_OPTIONS");
-    const std::vector<std::string> failing_rom_close = {
-        std::string("LD_PRELOAD=") + CLOSE_FAILURE_PRELOAD, "FAILING_CLOSE_NAME=ROM1.ROM",
-        std::string("ASAN_OPTIONS=") + (asan_options ? asan_options : "") + ":verify_asan_link_order=0"};
     return {
         {"missing_input", outputs, {"rom1", "8"}, no_input, 1, outputs},
         {"missing_input_creates_nothing", {}, {"rom1", "8", "/h"}, no_input, 1, {}},
@@ -552,8 +548,6 @@ std::vector<RunCase> fault_cases() {
         {"hex_close_fails_writing_the_last_text",
          merged(with(input, "ROM1.HEX", link_to("/dev/full")), old_rom_file), {"rom1", "0.5", "/h"}, "", 255,
          merged(with(input, "ROM1.HEX", link_to("/dev/full")), old_rom_file)},
-        {"rom_close_fails", merged(input, old_hex_file), {"rom1", "1"}, "", 255,
-         merged(with(input, "ROM1.ROM", small_rom), old_hex_file), failing_rom_close},
     };
 }
 
@@ -561,13 +555,21 @@ class PlovanFault : public testing::TestWithParam<RunCase> {};
 TEST_P(PlovanFault, Run) { check_run(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Cases, PlovanFault, testing::ValuesIn(fault_cases()), case_name);
 
-// The injection itself: without a name to fail, the same run succeeds.
-TEST(PlovanFaultInjection, CloseSucceedsWhenNoNameIsGiven) {
-    const Folder input = {{"ROM1.EXE", dos_executable(small_load)}};
+// A failing close() of a named file, which no local file system produces,
+// injected by a preloaded library; and without a name to fail, the same run
+// succeeds. The library reaches only into the tools built with the tests.
+TEST(PlovanFaultInjection, FailingCloseOfTheRomFileGives255) {
+    if (!testing_built_tools()) GTEST_SKIP() << "a preloaded library reaches only the tools built here";
+    const Folder input = {{"ROM1.EXE", dos_executable(small_load)}, {"ROM1.HEX", old_hex}};
+    // The sanitizer runtime must let a library be preloaded before it.
     const char *asan_options = std::getenv("ASAN_OPTIONS");
-    check_run({"", input, {"rom1", "1"}, "", 0, with(input, "ROM1.ROM", small_rom),
-               {std::string("LD_PRELOAD=") + CLOSE_FAILURE_PRELOAD,
-                std::string("ASAN_OPTIONS=") + (asan_options ? asan_options : "") + ":verify_asan_link_order=0"}});
+    const std::vector<std::string> preload = {
+        std::string("LD_PRELOAD=") + CLOSE_FAILURE_PRELOAD,
+        std::string("ASAN_OPTIONS=") + (asan_options ? asan_options : "") + ":verify_asan_link_order=0"};
+    std::vector<std::string> failing = preload;
+    failing.push_back("FAILING_CLOSE_NAME=ROM1.ROM");
+    check_run({"", input, {"rom1", "1"}, "", 255, with(input, "ROM1.ROM", small_rom), failing});
+    check_run({"", input, {"rom1", "1"}, "", 0, with(input, "ROM1.ROM", small_rom), preload});
 }
 
 TEST(PlovanOutput, NewFileGetsReadAndWritePermissionUnderTheUmask) {
@@ -577,12 +579,45 @@ TEST(PlovanOutput, NewFileGetsReadAndWritePermissionUnderTheUmask) {
             TempDir dir;
             ASSERT_TRUE(write_file(dir.file("ROM1.EXE"), dos_executable(small_load)));
             mode_t saved = umask(mask);
-            ToolRun run = run_tool(PLOVAN_PATH, {"rom1", "1", kind[0] == 'H' ? "/h" : "/s"}, dir.path());
+            ToolRun run = run_tool(Tool::plovan, {"rom1", "1", kind[0] == 'H' ? "/h" : "/s"}, dir.path());
             umask(saved);
             EXPECT_EQ(run.exit_status, 0);
             struct stat info;
             ASSERT_EQ(stat(dir.file(std::string("ROM1.") + kind).c_str(), &info), 0);
             EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+        }
+}
+
+// NAME's folder part is used as typed and only its last component is
+// upper-cased: relative, nested and absolute folders in any case.
+TEST(PlovanFolders, FolderPartIsKeptAsTyped) {
+    struct Case {
+        std::string folders;  // made below the test folder, outermost first
+        std::string name;     // NAME as typed; "@" stands for the test folder
+        std::string stem;     // the files it names, below the test folder
+    };
+    const Case cases[] = {
+        {"build", "build/optrom", "build/OPTROM"},
+        {"Fw Fw/rev.b", "Fw/rev.b/Rom1", "Fw/rev.b/ROM1"},
+        {"fw", "@/fw/rom1", "fw/ROM1"},
+        {"fw", "./fw/../fw/rom1", "fw/ROM1"},
+    };
+    for (const Case &c : cases)
+        for (bool hex : {false, true}) {
+            SCOPED_TRACE(c.name + (hex ? " /h" : ""));
+            TempDir dir;
+            std::istringstream folders(c.folders);
+            for (std::string folder; folders >> folder;) ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0777), 0);
+            ASSERT_TRUE(write_file(dir.file(c.stem + ".EXE"), dos_executable(small_load)));
+            std::string name = c.name[0] == '@' ? dir.path() + c.name.substr(1) : c.name;
+            std::vector<std::string> args = {name, "1"};
+            if (hex) args.push_back("/h");
+            ToolRun run = run_tool(Tool::plovan, args, dir.path());
+            EXPECT_EQ(run.stdout_bytes, "");
+            EXPECT_EQ(run.exit_status, 0);
+            std::string written;
+            ASSERT_TRUE(read_file(dir.file(c.stem + (hex ? ".HEX" : ".ROM")), written));
+            EXPECT_EQ(written, hex ? intel_hex(small_rom) : small_rom);
         }
 }
 
@@ -598,9 +633,7 @@ TEST(PlovanOutput, BaseNameOfThousandsOfCharacters) {
     base += "ROM1";
     ASSERT_GT(base.size(), 3700u);
     ASSERT_TRUE(write_file(dir.file(base + ".EXE"), dos_executable(small_load)));
-    std::string lower_base = base;
-    for (char &ch : lower_base) ch = char(std::tolower(ch));
-    ToolRun run = run_tool(PLOVAN_PATH, {lower_base, "1"}, dir.path());
+    ToolRun run = run_tool(Tool::plovan, {base.substr(0, base.size() - 4) + "rom1", "1"}, dir.path());
     EXPECT_EQ(run.stdout_bytes, "");
     EXPECT_EQ(run.exit_status, 0);
     std::string rom;
@@ -614,7 +647,7 @@ TEST(PlovanSample, ConvertsToAnOptionRom) {
     ASSERT_TRUE(read_file(SAMPLE_EXE_PATH, sample));
     TempDir dir;
     ASSERT_TRUE(write_file(dir.file("OPTROM.EXE"), sample));
-    ToolRun run = run_tool(PLOVAN_PATH, {"optrom", "8", "/t", "/s", "/c"}, dir.path());
+    ToolRun run = run_tool(Tool::plovan, {"optrom", "8", "/t", "/s", "/c"}, dir.path());
     EXPECT_EQ(run.stdout_bytes, "");
     EXPECT_EQ(run.exit_status, 0);
     std::string rom;

@@ -18,12 +18,12 @@
 namespace {
 
 // Starts `executable` with `args` in `work_dir`, standard input empty,
-// standard output on `stdout_fd` and standard error on `stderr_fd`, or passed
-// through when that is -1, and `environment` added to its environment;
-// returns its pid, or -1.
+// standard output on `stdout_fd` (closed when it is -1) and standard error on
+// `stderr_fd`, or passed through when that is -1, and `environment` added to
+// its environment; returns its pid, or -1.
 pid_t spawn(const std::string &executable, const std::vector<std::string> &args,
             const std::string &work_dir, int stdout_fd, int stderr_fd = -1,
-            const std::vector<std::string> &environment = {}) {
+            const std::vector<std::string> &environment = {}, bool ignore_sigpipe = false) {
     std::vector<char *> envp;
     for (char **entry = environ; *entry != nullptr; ++entry) {
         std::string name = std::string(*entry).substr(0, std::string(*entry).find('='));
@@ -42,14 +42,52 @@ pid_t spawn(const std::string &executable, const std::vector<std::string> &args,
         argv.push_back(nullptr);
         int null_fd = open("/dev/null", O_RDONLY);
         dup2(null_fd, 0);
-        dup2(stdout_fd, 1);
-        if (stdout_fd != 1) close(stdout_fd);
+        if (stdout_fd < 0) {
+            close(1);
+        } else {
+            dup2(stdout_fd, 1);
+            if (stdout_fd != 1) close(stdout_fd);
+        }
+        // A tool starts with SIGPIPE at its default unless asked otherwise,
+        // whatever the test process does with it.
+        signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
         if (stderr_fd >= 0) dup2(stderr_fd, 2);
         if (chdir(work_dir.c_str()) != 0) _exit(126);
         execve(executable.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     return pid;
+}
+
+
+// Waits for `pid` and gives its exit status, or -1 when it did not exit.
+int exit_status_of(pid_t pid) {
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) return WEXITSTATUS(status);
+    return -1;
+}
+
+std::string read_all(std::FILE *file) {
+    std::string bytes;
+    std::rewind(file);
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+    return bytes;
+}
+
+std::string setting(const char *name, const char *fallback) {
+    const char *value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+// The program to start for `tool` and the arguments that it gets.
+std::string command_of(Tool tool, const std::vector<std::string> &args, std::vector<std::string> &words) {
+    words = tool_command(tool);
+    words.insert(words.end(), args.begin(), args.end());
+    std::string executable = words.front();
+    words.erase(words.begin());
+    return executable;
 }
 
 }  // namespace
@@ -74,18 +112,67 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
     ssize_t n;
     while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.stdout_bytes.append(buffer, n);
     close(pipe_fds[0]);
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.exit_status = WEXITSTATUS(status);
-    std::rewind(error_file);
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, error_file)) > 0)
-        result.stderr_bytes.append(chunk, got);
+    result.exit_status = exit_status_of(pid);
+    result.stderr_bytes = read_all(error_file);
     std::fclose(error_file);
     return result;
 }
 
+std::vector<std::string> launcher_command() {
+    std::vector<std::string> words;
+    std::istringstream launcher(setting("TOOL_LAUNCHER", ""));
+    for (std::string word; launcher >> word;) {
+        if (words.empty() && word.find('/') == std::string::npos) {
+            std::string found = find_on_path(word);
+            if (!found.empty()) word = found;
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+std::vector<std::string> tool_command(Tool tool) {
+    std::vector<std::string> words = launcher_command();
+    words.push_back(tool == Tool::vespin ? setting("VESPIN_UNDER_TEST", VESPIN_PATH)
+                                         : setting("PLOVAN_UNDER_TEST", PLOVAN_PATH));
+    return words;
+}
+
+ToolRun run_tool(Tool tool, const std::vector<std::string> &args, const std::string &work_dir,
+                 const std::vector<std::string> &environment) {
+    std::vector<std::string> words;
+    const std::string executable = command_of(tool, args, words);
+    return run_tool(executable, words, work_dir, environment);
+}
+
+ToolRun run_tool_into(Tool tool, const std::vector<std::string> &args, const std::string &work_dir,
+                      int stdout_fd, bool ignore_sigpipe) {
+    ToolRun result{"", -1, ""};
+    std::FILE *error_file = std::tmpfile();
+    if (error_file == nullptr) return result;
+    std::vector<std::string> words;
+    const std::string executable = command_of(tool, args, words);
+    pid_t pid = spawn(executable, words, work_dir, stdout_fd, fileno(error_file), {}, ignore_sigpipe);
+    result.exit_status = exit_status_of(pid);
+    result.stderr_bytes = read_all(error_file);
+    std::fclose(error_file);
+    return result;
+}
+
+bool testing_built_tools() {
+    return setting("TOOL_LAUNCHER", "").empty() && setting("VESPIN_UNDER_TEST", VESPIN_PATH) == VESPIN_PATH &&
+           setting("PLOVAN_UNDER_TEST", PLOVAN_PATH) == PLOVAN_PATH;
+}
+
+std::string console_text(const std::string &text) {
+    if (setting("TOOL_LINE_END", "lf") != "crlf") return text;
+    std::string stored;
+    for (char c : text) {
+        if (c == '\n') stored += '\r';
+        stored += c;
+    }
+    return stored;
+}
 
 BackgroundTool::BackgroundTool(const std::string &executable, const std::vector<std::string> &args,
                                const std::string &work_dir) {

@@ -11,12 +11,48 @@ struct ToolRun {
     std::string stderr_bytes;
 };
 
-// Runs `executable` with `args` in directory `work_dir`, standard input
-// empty; returns its stdout, its status and its stderr.
+// Runs `executable` (a full path) with `args` in directory `work_dir`,
+// standard input empty; returns its stdout, its status and its stderr.
 // `environment` holds "NAME=value" entries that are added to the tool's
 // environment or replace entries of the same name.
 ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
                  const std::string &work_dir = ".", const std::vector<std::string> &environment = {});
+
+// The builds of the tools that the end-to-end tests judge. By default the
+// ones built with the tests, started directly; at run time
+//   VESPIN_UNDER_TEST, PLOVAN_UNDER_TEST  name other builds of the tools,
+//   TOOL_LAUNCHER  a command, split at spaces, that starts them ("wine",
+//                  "qemu-s390x -L /usr/s390x-linux-gnu"),
+//   TOOL_LINE_END  "crlf" for a host whose standard output is a text stream
+//                  that stores each LF as CR LF; "lf" (the default) else.
+enum class Tool { vespin, plovan };
+
+// The launcher's words, its program as a full path when PATH has it; empty
+// when there is no launcher.
+std::vector<std::string> launcher_command();
+
+// The words that start `tool`: the launcher's, then the tool's path.
+std::vector<std::string> tool_command(Tool tool);
+
+// Runs the build of `tool` under test, as run_tool above.
+ToolRun run_tool(Tool tool, const std::vector<std::string> &args, const std::string &work_dir = ".",
+                 const std::vector<std::string> &environment = {});
+
+// Runs the build of `tool` under test with its standard output on
+// `stdout_fd`, or closed when that is -1, and SIGPIPE ignored when
+// `ignore_sigpipe`; stdout_bytes stays empty.
+ToolRun run_tool_into(Tool tool, const std::vector<std::string> &args, const std::string &work_dir,
+                      int stdout_fd, bool ignore_sigpipe = false);
+
+// True when the tools under test are the ones built with the tests, started
+// without a launcher: only then can a test reach into their process (a
+// preloaded library, their own C library).
+bool testing_built_tools();
+
+// `text` as the tool under test stores it through its standard output: each
+// LF as CR LF on a CR LF host, unchanged else. Expectations of stdout bytes
+// pass through this; the bytes of files that the tools write do not.
+std::string console_text(const std::string &text);
 
 // A tool started in the background with standard input and output on
 // /dev/null and standard error passed through. It is stopped by a kill of its

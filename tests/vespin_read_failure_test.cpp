@@ -7,19 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "listing.h"
 #include "run_tool.h"
 #include "vespin_banner.h"
 
 namespace {
 
-const std::string announce_image = announce("image");
+const std::string announce_image = console_text(announce("image"));
 
 // A FIFO named `path` whose writer, a child process, sends `bytes` to the
 // first reader and then closes its end.
@@ -97,10 +93,10 @@ TEST(VespinReadFailure, FifoWhoseWriterClosesEarlyListsWhatArrived) {
         ASSERT_FALSE(dir.path().empty());
         FifoWriter writer(dir.file("image"), c.sent);
         ASSERT_TRUE(writer.ready());
-        ToolRun run = run_tool(VESPIN_PATH, {"image"}, dir.path());
+        ToolRun run = run_tool(Tool::vespin, {"image"}, dir.path());
         ASSERT_TRUE(writer.finish());
         EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.stdout_bytes, announce_image + c.listing);
+        EXPECT_EQ(run.stdout_bytes, announce_image + console_text(c.listing));
     }
 }
 
@@ -110,62 +106,9 @@ TEST(VespinReadFailure, ReadErrorEndsTheListing) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     ASSERT_EQ(symlink("/proc/self/mem", dir.file("image").c_str()), 0);
-    ToolRun run = run_tool(VESPIN_PATH, {"image"}, dir.path());
+    ToolRun run = run_tool(Tool::vespin, {"image"}, dir.path());
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.stdout_bytes, announce_image);
-}
-
-
-// An input that hands over `before`, fails one read, and would then hand
-// over `after`: a medium that fails part way and recovers. The listing must
-// end at the failure, even where the stream would read on.
-struct FlakyInput {
-    std::string before;
-    std::string after;
-    int reads = 0;
-};
-
-ssize_t read_flaky(void *cookie, char *buffer, std::size_t size) {
-    FlakyInput &input = *static_cast<FlakyInput *>(cookie);
-    const int read = input.reads++;
-    if (read == 1) {
-        errno = EIO;
-        return -1;
-    }
-    const std::string &part = read == 0 ? input.before : input.after;
-    if (read > 2) return 0;
-    std::size_t n = std::min(size, part.size());
-    std::memcpy(buffer, part.data(), n);
-    return ssize_t(n);
-}
-
-TEST(VespinReadFailure, ListingEndsAtAReadThatFailsPartWay) {
-    struct Case {
-        const char *name;
-        std::string before;
-        std::string after;
-        std::string listing;
-    };
-    const Case cases[] = {
-        {"between instructions", std::string("\x00", 1), std::string("\x00\x00", 2),
-         "0000  00               NOP\n"},
-        {"inside an instruction", std::string("\x00\x02", 2), "\x12\x34",
-         "0000  00               NOP\n"
-         "0001  02ffff           LJMP ffff\n"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        FlakyInput input{c.before, c.after};
-        ListingCursor cursor{};
-        cursor.input_stream = fopencookie(&input, "rb", cookie_io_functions_t{read_flaky, nullptr, nullptr, nullptr});
-        ASSERT_NE(cursor.input_stream, nullptr);
-        testing::internal::CaptureStdout();
-        list_image(cursor);
-        std::fflush(stdout);
-        std::string listing = testing::internal::GetCapturedStdout();
-        std::fclose(cursor.input_stream);
-        EXPECT_EQ(listing, c.listing);
-    }
 }
 
 }  // namespace

@@ -15,15 +15,16 @@ namespace {
 ToolRun list_image(const std::string &image) {
     TempDir dir;
     EXPECT_TRUE(write_file(dir.file("image"), image));
-    return run_tool(VESPIN_PATH, {"image"}, dir.path());
+    return run_tool(Tool::vespin, {"image"}, dir.path());
 }
 
-// The listing lines of a run, after the banner and input line.
+// The listing lines of a run, after the banner and input line, as they
+// reach standard output.
 std::string listing_of(const std::string &image) {
     ToolRun run = list_image(image);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.stderr_bytes, "");
-    std::string head = announce("image");
+    std::string head = console_text(announce("image"));
     EXPECT_EQ(run.stdout_bytes.compare(0, head.size(), head), 0);
     return run.stdout_bytes.substr(std::min(head.size(), run.stdout_bytes.size()));
 }
@@ -36,13 +37,13 @@ std::string bytes(std::initializer_list<int> values) {
 
 TEST(VespinListing, ListsTheSixInstructionExample) {
     std::string image = bytes({0x02, 0x00, 0x30, 0x74, 0x41, 0x00, 0x80, 0xfe, 0xa5, 0x90, 0x41, 0x42});
-    EXPECT_EQ(listing_of(image),
+    EXPECT_EQ(listing_of(image), console_text(
               "0000  020030   0       LJMP 0030\n"
               "0003  7441   tA        MOV A,#41\n"
               "0005  00               NOP\n"
               "0006  80fe             SJMP 0006\n"
               "0008  a5               RESERVED!!!!!!!!\n"
-              "0009  904142  AB       MOV DPTR, #4142\n");
+              "0009  904142  AB       MOV DPTR, #4142\n"));
 }
 
 // Instructions placed at an address by NOPs before them: the last line of
@@ -97,7 +98,7 @@ TEST(VespinListing, EdgeCaseTextsAtTheirAddresses) {
         }
         EXPECT_EQ(line.substr(0, 4), address);
         EXPECT_EQ(line.substr(6, 6), hex + std::string(6 - hex.size(), ' '));
-        EXPECT_EQ(line.substr(23), std::string(c.text) + "\n");
+        EXPECT_EQ(line.substr(23), console_text(std::string(c.text) + "\n"));
     }
 }
 
@@ -122,33 +123,33 @@ TEST(VespinListing, AllOpcodesMatchTheGoldenListing) {
         packed.append(image, std::size_t(op) * 3, std::size_t(length));
         line_start = end + 1;
     }
-    EXPECT_EQ(listing_of(packed), golden);
+    EXPECT_EQ(listing_of(packed), console_text(golden));
 }
 
 TEST(VespinListing, ControlBytesAreOrdinaryImageBytes) {
-    EXPECT_EQ(listing_of(bytes({0x1a})), "0000  1a               DEC R2\n");
-    EXPECT_EQ(listing_of(bytes({0x00})), "0000  00               NOP\n");
-    EXPECT_EQ(listing_of(bytes({0x0d, 0x1a, 0x0a, 0x74, 0x0a, 0x75, 0x0d, 0x1a, 0x04})),
+    EXPECT_EQ(listing_of(bytes({0x1a})), console_text("0000  1a               DEC R2\n"));
+    EXPECT_EQ(listing_of(bytes({0x00})), console_text("0000  00               NOP\n"));
+    EXPECT_EQ(listing_of(bytes({0x0d, 0x1a, 0x0a, 0x74, 0x0a, 0x75, 0x0d, 0x1a, 0x04})), console_text(
               "0000  0d               INC R5\n"
               "0001  1a               DEC R2\n"
               "0002  0a               INC R2\n"
               "0003  740a   t         MOV A,#0a\n"
               "0005  750d1a u         MOV [0d],#1a\n"
-              "0008  04               INC A\r\n");
+              "0008  04               INC A\r\n"));
 }
 
 TEST(VespinListing, CharacterColumnShowsOnlyPrintableBytes) {
-    EXPECT_EQ(listing_of(bytes({0x75, 0x20, 0x7e, 0x75, 0x1f, 0x7f, 0x75, 0x80, 0xff})),
+    EXPECT_EQ(listing_of(bytes({0x75, 0x20, 0x7e, 0x75, 0x1f, 0x7f, 0x75, 0x80, 0xff})), console_text(
               "0000  75207e u ~       MOV [20],#7e\n"
               "0003  751f7f u         MOV [1f],#7f\n"
-              "0006  7580ff u         MOV [80],#ff\n");
+              "0006  7580ff u         MOV [80],#ff\n"));
 }
 
 TEST(VespinListing, AddressWrapsFromFfffToZero) {
     std::string listing = listing_of(std::string(0xfffe, '\0') + bytes({0x80, 0x10, 0x04}));
-    std::string tail = "fffd  00               NOP\n"
+    std::string tail = console_text("fffd  00               NOP\n"
                        "fffe  8010             SJMP 0010\n"
-                       "0000  04               INC A\r\n";
+                       "0000  04               INC A\r\n");
     ASSERT_GE(listing.size(), tail.size());
     EXPECT_EQ(listing.substr(listing.size() - tail.size()), tail);
 }
@@ -168,20 +169,20 @@ TEST(VespinListing, LongListingArrivesWhole) {
                       address & 0xffff, (address + 1) & 0xffff, (address + 3) & 0xffff);
         expected += line;
     }
-    EXPECT_EQ(listing_of(image), expected);
+    EXPECT_EQ(listing_of(image), console_text(expected));
 }
 
 // A missing byte reads as FFh and the counter moves on by the full length.
 TEST(VespinListing, FileEndingInsideAnInstruction) {
-    EXPECT_EQ(listing_of(bytes({0x00, 0x02, 0x12})), "0000  00               NOP\n"
-                                                      "0001  0212ff           LJMP 12ff\n");
-    EXPECT_EQ(listing_of(bytes({0x80})), "0000  80ff             SJMP 0001\n");
-    EXPECT_EQ(listing_of(bytes({0x10})), "0000  10ffff           JBC !ff,0002\n");
+    EXPECT_EQ(listing_of(bytes({0x00, 0x02, 0x12})), console_text("0000  00               NOP\n"
+                                                                   "0001  0212ff           LJMP 12ff\n"));
+    EXPECT_EQ(listing_of(bytes({0x80})), console_text("0000  80ff             SJMP 0001\n"));
+    EXPECT_EQ(listing_of(bytes({0x10})), console_text("0000  10ffff           JBC !ff,0002\n"));
 }
 
 TEST(VespinCommandLine, NoArgumentWritesOnlyTheUsage) {
-    ToolRun run = run_tool(VESPIN_PATH, {});
-    EXPECT_EQ(run.stdout_bytes, "Usage: VESPIN filename\r\n");
+    ToolRun run = run_tool(Tool::vespin, {});
+    EXPECT_EQ(run.stdout_bytes, console_text("Usage: VESPIN filename\r\n"));
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.stderr_bytes, "");
 }
@@ -189,9 +190,9 @@ TEST(VespinCommandLine, NoArgumentWritesOnlyTheUsage) {
 TEST(VespinCommandLine, ExtraArgumentsAreIgnored) {
     TempDir dir;
     ASSERT_TRUE(write_file(dir.file("a.bin"), bytes({0x74, 0x41})));
-    ToolRun one = run_tool(VESPIN_PATH, {"a.bin"}, dir.path());
-    ToolRun three = run_tool(VESPIN_PATH, {"a.bin", "missing", "-x"}, dir.path());
-    EXPECT_EQ(one.stdout_bytes, announce("a.bin") + "0000  7441   tA        MOV A,#41\n");
+    ToolRun one = run_tool(Tool::vespin, {"a.bin"}, dir.path());
+    ToolRun three = run_tool(Tool::vespin, {"a.bin", "missing", "-x"}, dir.path());
+    EXPECT_EQ(one.stdout_bytes, console_text(announce("a.bin") + "0000  7441   tA        MOV A,#41\n"));
     EXPECT_EQ(three.stdout_bytes, one.stdout_bytes);
     EXPECT_EQ(three.exit_status, 0);
 }
@@ -210,8 +211,8 @@ TEST(VespinCommandLine, NamesThatCannotBeListed) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ToolRun run = run_tool(VESPIN_PATH, {c.name}, dir.path());
-        EXPECT_EQ(run.stdout_bytes, announce(c.name) + c.tail);
+        ToolRun run = run_tool(Tool::vespin, {c.name}, dir.path());
+        EXPECT_EQ(run.stdout_bytes, console_text(announce(c.name) + c.tail));
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.stderr_bytes, "");
     }
