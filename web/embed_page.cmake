@@ -1,7 +1,7 @@
-cmake_minimum_required(VERSION 3.25)
 # Puts the style, the scripts and both tool modules into page.html, making
 # one file that needs no other. Each script goes in a <script> element, so
 # none may contain what would end that element early.
+cmake_minimum_required(VERSION 3.25)
 set(page_limit 307200)
 
 file(READ ${SOURCE_DIR}/page.html page)

@@ -78,11 +78,13 @@
 
   // The listing: the bytes as the tool wrote them, in blocks, and for each
   // block the offsets just after its line feeds, where the next lines start.
+  // Blocks may come in out of order; `expected` is their number, known when
+  // the tool has finished.
   let listing = null;
   let listingRuns = 0;
   const emptyListing = (name) => ({
-    name, run: ++listingRuns, blocks: [], lineFeeds: [], received: 0, lineFeedCount: 0,
-    blockStarts: [], feedsBefore: [], total: 0, lines: 0,
+    name, run: ++listingRuns, blocks: [], lineFeeds: [], received: 0, expected: -1, lineFeedCount: 0,
+    reported: 0, status: 0, stderr: new Uint8Array(0), blockStarts: [], feedsBefore: [], total: 0, lines: 0,
   });
 
   // Sums up the blocks once all are in: where each starts, how many line
@@ -347,8 +349,6 @@
     }
     const name = file.name || 'image.bin';
     const current = emptyListing(name);
-    current.expected = -1;
-    current.reported = 0;
     listing = current;
     listingRunning = true;
     view.target = -1;
