@@ -300,19 +300,24 @@
       blocks.push(block);
     }
     postMessage(blocks, blocks.map((block) => block.buffer));
-    close();
   };`;
   const touchWorkerUrl = URL.createObjectURL(new Blob([touchSource], { type: 'text/javascript' }));
-  const touchWorkers = Math.min(6, (navigator.hardwareConcurrency || 1) - 3);
+  const touchWorkers = Array.from({ length: Math.min(6, (navigator.hardwareConcurrency || 1) - 3) },
+                                  () => new Worker(touchWorkerUrl));
 
+  // Each helper answers its requests in order, so a reply goes to the
+  // oldest request still waiting.
+  const touchReplies = touchWorkers.map((worker) => {
+    const waiting = [];
+    worker.onmessage = (event) => waiting.shift()(event.data);
+    return waiting;
+  });
   function listingBlocksFor(imageSize) {
     const blocks = Math.ceil((imageSize * listingBytesPerImageByte) / listingBlockSize);
-    if (blocks < 4 || touchWorkers < 2) return Promise.resolve([]);
-    const share = Math.ceil(blocks / touchWorkers);
-    return Promise.all(Array.from({ length: touchWorkers }, () => new Promise((resolve) => {
-      const worker = new Worker(touchWorkerUrl);
-      worker.onmessage = (event) => resolve(event.data);
-      worker.onerror = () => resolve([]);
+    if (blocks < 4 || touchWorkers.length < 2) return Promise.resolve([]);
+    const share = Math.ceil(blocks / touchWorkers.length);
+    return Promise.all(touchWorkers.map((worker, k) => new Promise((resolve) => {
+      touchReplies[k].push(resolve);
       worker.postMessage({ count: share, size: listingBlockSize });
     }))).then((shares) => shares.flat());
   }
