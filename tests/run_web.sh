@@ -7,18 +7,18 @@ set -eu
 cd "$(dirname "$0")/.."
 
 missing=""
-command -v emcmake >/dev/null 2>&1 || missing="$missing emscripten (Debian package emscripten)"
-command -v node >/dev/null 2>&1 || missing="$missing node (Debian package nodejs)"
+command -v emcmake >/dev/null 2>&1 || missing="$missing; emscripten (Debian package emscripten)"
+command -v node >/dev/null 2>&1 || missing="$missing; node (Debian package nodejs)"
 if [ -z "${CHROMIUM:-}" ] && ! command -v chromium >/dev/null 2>&1; then
-    missing="$missing chromium (Debian package chromium)"
+    missing="$missing; chromium (Debian package chromium)"
 fi
-[ -d web/node_modules/puppeteer-core ] || missing="$missing puppeteer-core (npm ci in web/, which tests/install_deps.sh does)"
+[ -d web/node_modules/puppeteer-core ] || missing="$missing; puppeteer-core (npm ci in web/, which tests/install_deps.sh does)"
 if [ -n "$missing" ]; then
     if [ "${CI:-}" = true ]; then
-        echo "browser tests: missing$missing" >&2
+        echo "browser tests: missing ${missing#; }" >&2
         exit 1
     fi
-    echo "browser tests skipped: missing$missing"
+    echo "browser tests skipped: missing ${missing#; }"
     exit 0
 fi
 for tool in build/disassembler/vespin build/rom_converter/plovan; do
