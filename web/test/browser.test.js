@@ -291,8 +291,12 @@ describe('opened from file://', () => {
     for (const c of conversions) await t.test(c.label, () => checkConversion(page, c));
   });
 
-  // The sample's listing from the test before is still shown.
   test('a screenshot of the page in use', async () => {
+    // A copy in another folder: choosing the same file again changes nothing.
+    const sample = path.join(images, 'shown', 'blink.bin');
+    fs.mkdirSync(path.dirname(sample));
+    fs.copyFileSync(sampleImage, sample);
+    await listThroughPage(page, sample);
     await setField(page, 'Address', '0030');
     await checkConversion(page, conversions[2]);
     await page.evaluate(() => window.scrollTo(0, 0));
