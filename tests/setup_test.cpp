@@ -14,10 +14,10 @@ namespace {
 
 const std::string source_dir = SOURCE_DIR;
 
-// A folder of stand-ins for apt-get and sudo that log their arguments into
-// LOG_DIR instead of doing anything.
+// A folder of stand-ins for apt-get, npm and sudo that log their arguments
+// into LOG_DIR instead of doing anything.
 void make_stand_ins(const TempDir &dir) {
-    for (const char *name : {"apt-get", "sudo"}) {
+    for (const char *name : {"apt-get", "npm", "sudo"}) {
         std::string path = dir.file(name);
         ASSERT_TRUE(write_file(path, std::string("#!/bin/sh\necho \"$*\" >> \"$LOG_DIR/") + name + ".log\"\n"));
         ASSERT_EQ(chmod(path.c_str(), 0755), 0);
@@ -59,9 +59,11 @@ TEST(InstallScript, RaisesItselfWithSudoOnlyWhenNotRoot) {
             EXPECT_EQ(log_of(dir, "sudo"), "");
             std::string apt = log_of(dir, "apt-get");
             EXPECT_EQ(apt.rfind("update\ninstall -y --no-install-recommends ", 0), 0u) << apt;
+            EXPECT_EQ(log_of(dir, "npm"), "ci --no-audit --no-fund\n");
         } else {
             EXPECT_EQ(log_of(dir, "sudo"), "sh " + script + "\n");
             EXPECT_EQ(log_of(dir, "apt-get"), "");
+            EXPECT_EQ(log_of(dir, "npm"), "");
         }
     }
 }
