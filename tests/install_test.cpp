@@ -54,6 +54,15 @@ TEST(ManualPages, LintCleanWithMandoc) {
     }
 }
 
+// The footer names the project and the version that the banner shows.
+TEST(ManualPages, NameTheProjectAndItsVersion) {
+    for (const std::string &tool : manual_pages) {
+        std::string page;
+        ASSERT_TRUE(read_file(page_source(tool), page)) << tool;
+        EXPECT_NE(page.find("\n.Os vespin-plovan " PROJECT_VERSION_TEXT "\n"), std::string::npos) << tool;
+    }
+}
+
 TEST(ManualPages, RenderWithoutGroffWarnings) {
     REQUIRE_TOOL(man, "man", "man-db");
     for (const std::string &tool : manual_pages) {
@@ -95,16 +104,18 @@ struct Outcome {
     std::vector<std::string> contents;  // their bytes, in the same order
 };
 
-// Runs `executable` with `args` in a fresh folder that holds a copy of the
-// file `input` named `input_name`.
-void run_on_copy(const std::string &executable, const std::string &input,
+// Runs `command` (a program and its first arguments) with `args` in a fresh
+// folder that holds a copy of the file `input` named `input_name`.
+void run_on_copy(const std::vector<std::string> &command, const std::string &input,
                  const std::string &input_name, const std::vector<std::string> &args,
                  Outcome &outcome) {
     TempDir dir;
     std::string bytes;
     ASSERT_TRUE(read_file(input, bytes)) << input;
     ASSERT_TRUE(write_file(dir.file(input_name), bytes));
-    outcome.run = run_tool(executable, args, dir.path());
+    std::vector<std::string> words(command.begin() + 1, command.end());
+    words.insert(words.end(), args.begin(), args.end());
+    outcome.run = run_tool(command.front(), words, dir.path());
     outcome.files = list_dir(dir.path());
     for (const std::string &name : outcome.files) {
         ASSERT_TRUE(read_file(dir.file(name), bytes)) << name;
@@ -112,8 +123,10 @@ void run_on_copy(const std::string &executable, const std::string &input,
     }
 }
 
-// The tools in `bin_dir` must do on the samples what the build tree's do.
-void expect_same_runs_as_build_tree(const std::string &bin_dir) {
+// The tools in `bin_dir`, started by `launcher` when it has words, must do
+// on the samples what the build tree's do.
+void expect_same_runs_as_build_tree(const std::string &bin_dir,
+                                    const std::vector<std::string> &launcher = {}) {
     struct Case {
         std::string tool, built, input, input_name;
         std::vector<std::string> args, files_after;
@@ -133,9 +146,10 @@ void expect_same_runs_as_build_tree(const std::string &bin_dir) {
         for (const std::string &arg : c.args) trace += " " + arg;
         SCOPED_TRACE(trace);
         Outcome ours, installed;
-        ASSERT_NO_FATAL_FAILURE(run_on_copy(c.built, c.input, c.input_name, c.args, ours));
-        ASSERT_NO_FATAL_FAILURE(
-            run_on_copy(bin_dir + "/" + c.tool, c.input, c.input_name, c.args, installed));
+        std::vector<std::string> command = launcher;
+        command.push_back(bin_dir + "/" + c.tool);
+        ASSERT_NO_FATAL_FAILURE(run_on_copy({c.built}, c.input, c.input_name, c.args, ours));
+        ASSERT_NO_FATAL_FAILURE(run_on_copy(command, c.input, c.input_name, c.args, installed));
         EXPECT_EQ(ours.run.exit_status, 0);
         EXPECT_EQ(ours.files, c.files_after);
         EXPECT_EQ(installed.run.exit_status, ours.run.exit_status);
@@ -196,9 +210,10 @@ protected:
     std::string deb;
 };
 
-TEST_F(DebianPackage, HoldsBothToolsTheirPagesAndTheCopyright) {
+// The package's entries as "mode owner path", from `dpkg-deb -c`.
+std::vector<std::string> package_entries(const std::string &dpkg_deb, const std::string &deb) {
     ToolRun list = run_tool(dpkg_deb, {"-c", deb});
-    ASSERT_EQ(list.exit_status, 0);
+    EXPECT_EQ(list.exit_status, 0);
     // Each line: mode, owner, size, date, time, path.
     std::vector<std::string> entries;
     for (const std::string &line : lines_of(list.stdout_bytes)) {
@@ -207,20 +222,26 @@ TEST_F(DebianPackage, HoldsBothToolsTheirPagesAndTheCopyright) {
         in >> mode >> owner >> size >> date >> time >> path;
         entries.push_back(mode + " " + owner + " " + path);
     }
-    EXPECT_EQ(entries, (std::vector<std::string>{
-                           "drwxr-xr-x root/root ./usr/",
-                           "drwxr-xr-x root/root ./usr/bin/",
-                           "-rwxr-xr-x root/root ./usr/bin/plovan",
-                           "-rwxr-xr-x root/root ./usr/bin/vespin",
-                           "drwxr-xr-x root/root ./usr/share/",
-                           "drwxr-xr-x root/root ./usr/share/doc/",
-                           "drwxr-xr-x root/root ./usr/share/doc/vespin-plovan/",
-                           "-rw-r--r-- root/root ./usr/share/doc/vespin-plovan/copyright",
-                           "drwxr-xr-x root/root ./usr/share/man/",
-                           "drwxr-xr-x root/root ./usr/share/man/man1/",
-                           "-rw-r--r-- root/root ./usr/share/man/man1/plovan.1.gz",
-                           "-rw-r--r-- root/root ./usr/share/man/man1/vespin.1.gz",
-                       }));
+    return entries;
+}
+
+const std::vector<std::string> package_layout = {
+    "drwxr-xr-x root/root ./usr/",
+    "drwxr-xr-x root/root ./usr/bin/",
+    "-rwxr-xr-x root/root ./usr/bin/plovan",
+    "-rwxr-xr-x root/root ./usr/bin/vespin",
+    "drwxr-xr-x root/root ./usr/share/",
+    "drwxr-xr-x root/root ./usr/share/doc/",
+    "drwxr-xr-x root/root ./usr/share/doc/vespin-plovan/",
+    "-rw-r--r-- root/root ./usr/share/doc/vespin-plovan/copyright",
+    "drwxr-xr-x root/root ./usr/share/man/",
+    "drwxr-xr-x root/root ./usr/share/man/man1/",
+    "-rw-r--r-- root/root ./usr/share/man/man1/plovan.1.gz",
+    "-rw-r--r-- root/root ./usr/share/man/man1/vespin.1.gz",
+};
+
+TEST_F(DebianPackage, HoldsBothToolsTheirPagesAndTheCopyright) {
+    EXPECT_EQ(package_entries(dpkg_deb, deb), package_layout);
 }
 
 TEST_F(DebianPackage, ControlFieldsNameTheProject) {
@@ -261,6 +282,44 @@ TEST_F(DebianPackage, InstalledToolsRunFromAScratchRoot) {
         EXPECT_EQ(page.exit_status, 0) << tool;
         EXPECT_EQ(page.stdout_bytes, source) << tool;
     }
+}
+
+// The package of a build for another machine (tests/run_cpus.sh), named by
+// PACKAGE_UNDER_TEST; TOOL_LAUNCHER is the command that runs its tools here,
+// such as qemu-aarch64. A run that names no package has none to test.
+TEST(ForeignPackage, IsLabelledForItsMachineAndItsToolsRunAsTheBuildTreesDo) {
+    const char *named = std::getenv("PACKAGE_UNDER_TEST");
+    if (named == nullptr || *named == '\0')
+        GTEST_SKIP() << "PACKAGE_UNDER_TEST names no package (tests/run_cpus.sh names the arm64 one)";
+    REQUIRE_TOOL(dpkg_deb, "dpkg-deb", "dpkg");
+    REQUIRE_TOOL(dpkg, "dpkg", "dpkg");
+    const std::string deb = named;
+    struct stat info;
+    ASSERT_EQ(stat(deb.c_str(), &info), 0) << "no package " << deb;
+    const std::vector<std::string> launcher = launcher_command();
+    ASSERT_FALSE(launcher.empty()) << "TOOL_LAUNCHER names no command for the package's tools";
+    if (launcher.front().find('/') == std::string::npos) {
+        if (running_under_ci()) FAIL() << "the launcher " << launcher.front() << " is missing";
+        GTEST_SKIP() << "the launcher " << launcher.front() << " is missing";
+    }
+    auto field = [&](const std::string &name) {
+        return trimmed(run_tool(dpkg_deb, {"-f", deb, name}).stdout_bytes);
+    };
+
+    const std::string architecture = field("Architecture");
+    EXPECT_NE(architecture, trimmed(run_tool(dpkg, {"--print-architecture"}).stdout_bytes));
+    EXPECT_EQ(deb.substr(deb.rfind('/') + 1),
+              "vespin-plovan_" PROJECT_VERSION_TEXT "_" + architecture + ".deb");
+    EXPECT_EQ(field("Package"), "vespin-plovan");
+    EXPECT_EQ(field("Version"), PROJECT_VERSION_TEXT);
+    // The tools are linked statically, and run below without a root of the
+    // machine's libraries.
+    EXPECT_EQ(field("Depends"), "");
+    EXPECT_EQ(package_entries(dpkg_deb, deb), package_layout);
+
+    TempDir root;
+    ASSERT_EQ(run_tool(dpkg_deb, {"-x", deb, root.path()}).exit_status, 0);
+    expect_same_runs_as_build_tree(root.file("usr/bin"), launcher);
 }
 
 }  // namespace

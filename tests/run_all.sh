@@ -1,8 +1,11 @@
 #!/bin/sh
 # Builds both tools and runs every test, then builds them again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test under
-# those, then builds them for Windows and runs the end-to-end tests against
-# that build under wine; fails when any test fails.
+# those, then builds them for s390x and aarch64 and runs the end-to-end
+# tests against those builds under QEMU (tests/run_cpus.sh), builds them for
+# Windows and runs the end-to-end tests against that build under wine
+# (tests/run_windows.sh), and last builds the browser edition and tests it
+# in headless Chromium (tests/run_web.sh); fails when any test fails.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -18,6 +21,9 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
-# The Windows build of the tools, run under wine against the end-to-end
-# tests of build/.
+sh tests/run_cpus.sh
 sh tests/run_windows.sh
+
+# The browser edition, built with emscripten and tested in headless
+# Chromium against the plain build's tools.
+sh tests/run_web.sh

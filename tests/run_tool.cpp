@@ -118,7 +118,7 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
     return result;
 }
 
-std::vector<std::string> tool_command(Tool tool) {
+std::vector<std::string> launcher_command() {
     std::vector<std::string> words;
     std::istringstream launcher(setting("TOOL_LAUNCHER", ""));
     for (std::string word; launcher >> word;) {
@@ -128,6 +128,11 @@ std::vector<std::string> tool_command(Tool tool) {
         }
         words.push_back(word);
     }
+    return words;
+}
+
+std::vector<std::string> tool_command(Tool tool) {
+    std::vector<std::string> words = launcher_command();
     words.push_back(tool == Tool::vespin ? setting("VESPIN_UNDER_TEST", VESPIN_PATH)
                                          : setting("PLOVAN_UNDER_TEST", PLOVAN_PATH));
     return words;
@@ -135,8 +140,8 @@ std::vector<std::string> tool_command(Tool tool) {
 
 ToolRun run_launched(const std::string &program, const std::vector<std::string> &args,
                      const std::string &work_dir, const std::vector<std::string> &environment) {
-    std::vector<std::string> words = tool_command(Tool::vespin);
-    words.back() = program;
+    std::vector<std::string> words = launcher_command();
+    words.push_back(program);
     words.insert(words.end(), args.begin(), args.end());
     const std::string executable = words.front();
     words.erase(words.begin());

@@ -50,8 +50,11 @@ std::vector<std::string> prompt_environment();
 // with backslashes; unchanged else.
 std::string tool_path(const std::string &path);
 
-// The words that start `tool`: the launcher's, with its program as a full
-// path, then the tool's path.
+// The launcher's words, its program as a full path when PATH has it; empty
+// when there is no launcher.
+std::vector<std::string> launcher_command();
+
+// The words that start `tool`: the launcher's, then the tool's path.
 std::vector<std::string> tool_command(Tool tool);
 
 // Runs `program` with `args` through the launcher of the tools under test,

@@ -1,0 +1,114 @@
+// Listing speed of the page against native vespin on one 16 MiB image of
+// pseudo-random bytes, the two timed in turn in one run. The page's time
+// runs from choosing the file to the listing region's aria-busy="false";
+// native vespin's from its start to its exit, output to /dev/null. A
+// measurement, not a test: it prints the figures and exits 0.
+//
+// Usage: node listing_bench.js --page PAGE --vespin VESPIN [--runs N]
+'use strict';
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const harness = require('./harness');
+
+function option(name, fallback) {
+  const at = process.argv.lastIndexOf(`--${name}`);
+  if (at >= 0 && at + 1 < process.argv.length) return process.argv[at + 1];
+  if (fallback === undefined) {
+    console.error(`missing --${name} (see the usage at the top of ${path.basename(__filename)})`);
+    process.exit(2);
+  }
+  return fallback;
+}
+
+const pagePath = path.resolve(option('page'));
+const vespin = path.resolve(option('vespin'));
+const runs = Number(option('runs', '5'));
+
+function nativeTime(image) {
+  return new Promise((resolve, reject) => {
+    const start = process.hrtime.bigint();
+    const child = spawn(vespin, [path.basename(image)], { cwd: path.dirname(image), stdio: 'ignore' });
+    child.on('error', reject);
+    child.on('close', (status) => {
+      if (status !== 0) reject(new Error(`vespin exited with ${status}`));
+      resolve(Number(process.hrtime.bigint() - start) / 1e6);
+    });
+  });
+}
+
+// One listing in a freshly opened page, once the page has settled: the
+// time and the largest gap of a timer on the page's thread meanwhile.
+async function pageTime(browser, image) {
+  const page = await browser.newPage();
+  await page.goto(`file://${pagePath}`, { waitUntil: 'load' });
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  await page.evaluate(() => {
+    const region = document.querySelector('[aria-label="Listing"]');
+    window.benchmark = { start: 0, end: 0, last: 0, gap: 0 };
+    document.addEventListener('change', () => {
+      window.benchmark.start = performance.now();
+      window.benchmark.last = window.benchmark.start;
+      window.benchmark.timer = setInterval(() => {
+        const now = performance.now();
+        window.benchmark.gap = Math.max(window.benchmark.gap, now - window.benchmark.last);
+        window.benchmark.last = now;
+      }, 10);
+    }, { capture: true });
+    new MutationObserver(() => {
+      if (window.benchmark.start && !window.benchmark.end && region.getAttribute('aria-busy') === 'false') {
+        window.benchmark.end = performance.now();
+        clearInterval(window.benchmark.timer);
+      }
+    }).observe(region, { attributes: true, attributeFilter: ['aria-busy'] });
+  });
+  await harness.chooseFile(page, 'Image file', image);
+  await page.waitForFunction(() => window.benchmark.end > 0, { timeout: 120000, polling: 50 });
+  const { start, end, gap } = await page.evaluate(() => window.benchmark);
+  await page.close();
+  return { ms: end - start, gap };
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+(async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vespin-web-bench-'));
+  const image = path.join(work, 'random-16m.bin');
+  fs.writeFileSync(image, harness.pseudoRandomBytes(16 << 20, 8051));
+  const browser = await harness.launchBrowser();
+  try {
+    const cpu = (os.cpus()[0] || {}).model || 'unknown';
+    console.log(`machine: ${os.cpus().length} cores, ${cpu}`);
+    console.log(`page: ${fs.statSync(pagePath).size} bytes`);
+    console.log(`image: 16 MiB of pseudo-random bytes, seed 8051; ${runs} runs of each, in turn`);
+    await pageTime(browser, image);  // a first run to settle the browser's caches
+    const native = [];
+    const web = [];
+    let gap = 0;
+    for (let run = 0; run < runs; ++run) {
+      native.push(await nativeTime(image));
+      const result = await pageTime(browser, image);
+      web.push(result.ms);
+      gap = Math.max(gap, result.gap);
+      console.log(`run ${run + 1}: native ${native[run].toFixed(1)} ms, page ${result.ms.toFixed(1)} ms, ` +
+                  `largest timer gap ${result.gap.toFixed(1)} ms`);
+    }
+    const n = median(native);
+    const w = median(web);
+    console.log(`median native vespin: ${n.toFixed(1)} ms`);
+    console.log(`median page:          ${w.toFixed(1)} ms`);
+    console.log(`ratio page/native: ${(w / n).toFixed(2)} (goal: at most 3)`);
+    console.log(`largest timer gap on the page's thread: ${gap.toFixed(1)} ms`);
+  } finally {
+    await browser.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+})().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
