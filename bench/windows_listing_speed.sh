@@ -52,6 +52,9 @@ done
 [ "$missing" -eq 0 ] || exit 2
 
 export WINEDEBUG=-all
+# No .NET or HTML engine in the prefix: the tools need neither, and their
+# installers would be fetched from outside.
+export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=${WINEPREFIX:-$root/build-windows/wine-prefix}
 work=$(mktemp -d)
 # One wine server for all runs, kept from the first to the last (it may be

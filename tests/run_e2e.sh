@@ -6,8 +6,10 @@
 #   VESPIN, PLOVAN  the tools' paths
 #   LINE_END        crlf where standard output stores each LF as CR LF, else lf
 #   LAUNCHER WORDS  the command that starts them, such as: wine
+# The other settings of tests/run_tool.h (TOOL_HOST=windows and the like)
+# come from the environment, as tests/run_windows.sh gives them.
 set -eu
-[ $# -ge 3 ] || { sed -n '2,9s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ $# -ge 3 ] || { sed -n '2,11s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 cd "$(dirname "$0")/.."
 VESPIN_UNDER_TEST=$(realpath "$1")
 PLOVAN_UNDER_TEST=$(realpath "$2")

@@ -31,6 +31,9 @@ zip=$(realpath "$build"/vespin-plovan-*-win64.zip)
 # Wine keeps its state in a prefix, made at its first start; parallel first
 # starts race on it, so it is made here, once, outside the sources.
 export WINEDEBUG=-all
+# No .NET or HTML engine in the prefix: the tools need neither, and their
+# installers would be fetched from outside.
+export WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(realpath "$build")/wine-prefix
 export WINEPREFIX
 wineboot -i
