@@ -59,7 +59,6 @@ pid_t spawn(const std::string &executable, const std::vector<std::string> &args,
     return pid;
 }
 
-
 // Waits for `pid` and gives its exit status, or -1 when it did not exit.
 int exit_status_of(pid_t pid) {
     int status = 0;
@@ -81,9 +80,17 @@ std::string setting(const char *name, const char *fallback) {
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-// The program to start for `tool` and the arguments that it gets.
-std::string command_of(Tool tool, const std::vector<std::string> &args, std::vector<std::string> &words) {
-    words = tool_command(tool);
+// The path of the build of `tool` under test.
+std::string path_under_test(Tool tool) {
+    return tool == Tool::vespin ? setting("VESPIN_UNDER_TEST", VESPIN_PATH) : setting("PLOVAN_UNDER_TEST", PLOVAN_PATH);
+}
+
+// The program that starts `program` with `args` through the launcher, and
+// the arguments that it gets.
+std::string launched_command(const std::string &program, const std::vector<std::string> &args,
+                             std::vector<std::string> &words) {
+    words = launcher_command();
+    words.push_back(program);
     words.insert(words.end(), args.begin(), args.end());
     std::string executable = words.front();
     words.erase(words.begin());
@@ -133,26 +140,20 @@ std::vector<std::string> launcher_command() {
 
 std::vector<std::string> tool_command(Tool tool) {
     std::vector<std::string> words = launcher_command();
-    words.push_back(tool == Tool::vespin ? setting("VESPIN_UNDER_TEST", VESPIN_PATH)
-                                         : setting("PLOVAN_UNDER_TEST", PLOVAN_PATH));
+    words.push_back(path_under_test(tool));
     return words;
 }
 
 ToolRun run_launched(const std::string &program, const std::vector<std::string> &args,
                      const std::string &work_dir, const std::vector<std::string> &environment) {
-    std::vector<std::string> words = launcher_command();
-    words.push_back(program);
-    words.insert(words.end(), args.begin(), args.end());
-    const std::string executable = words.front();
-    words.erase(words.begin());
+    std::vector<std::string> words;
+    const std::string executable = launched_command(program, args, words);
     return run_tool(executable, words, work_dir, environment);
 }
 
 ToolRun run_tool(Tool tool, const std::vector<std::string> &args, const std::string &work_dir,
                  const std::vector<std::string> &environment) {
-    std::vector<std::string> words;
-    const std::string executable = command_of(tool, args, words);
-    return run_tool(executable, words, work_dir, environment);
+    return run_launched(path_under_test(tool), args, work_dir, environment);
 }
 
 ToolRun run_tool_into(Tool tool, const std::vector<std::string> &args, const std::string &work_dir,
@@ -161,7 +162,7 @@ ToolRun run_tool_into(Tool tool, const std::vector<std::string> &args, const std
     std::FILE *error_file = std::tmpfile();
     if (error_file == nullptr) return result;
     std::vector<std::string> words;
-    const std::string executable = command_of(tool, args, words);
+    const std::string executable = launched_command(path_under_test(tool), args, words);
     pid_t pid = spawn(executable, words, work_dir, stdout_fd, fileno(error_file), {}, ignore_sigpipe);
     result.exit_status = exit_status_of(pid);
     result.stderr_bytes = read_all(error_file);
@@ -170,8 +171,8 @@ ToolRun run_tool_into(Tool tool, const std::vector<std::string> &args, const std
 }
 
 bool testing_built_tools() {
-    return setting("TOOL_LAUNCHER", "").empty() && setting("VESPIN_UNDER_TEST", VESPIN_PATH) == VESPIN_PATH &&
-           setting("PLOVAN_UNDER_TEST", PLOVAN_PATH) == PLOVAN_PATH;
+    return launcher_command().empty() && path_under_test(Tool::vespin) == VESPIN_PATH &&
+           path_under_test(Tool::plovan) == PLOVAN_PATH;
 }
 
 bool windows_host() { return setting("TOOL_HOST", "") == "windows"; }

@@ -123,10 +123,6 @@ bool first_match_of(const wchar_t *pattern, char *out, int capacity) {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 bool write_all(const char *text, std::size_t length) {
     while (length > 0) {
         const int written = _write(1, text, unsigned(length));
