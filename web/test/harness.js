@@ -3,7 +3,7 @@
 'use strict';
 const crypto = require('node:crypto');
 const fs = require('node:fs');
-const http = require('node:http');
+const { spawn } = require('node:child_process');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
@@ -45,23 +45,24 @@ async function launchBrowser() {
   return browser;
 }
 
-// A static server on 127.0.0.1 for the one page, at "/"; stopped through
-// its handle.
+// A static server on 127.0.0.1 for the one page, at "/": a process of its
+// own (static_server.js), stopped by its pid.
 async function servePage(pagePath) {
-  const server = http.createServer((request, response) => {
-    if (request.url !== '/' && request.url !== `/${path.basename(pagePath)}`) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-    fs.createReadStream(pagePath).pipe(response);
+  const child = spawn(process.execPath, [path.join(__dirname, 'static_server.js'), pagePath],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const port = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(Number(text.trim()));
+    });
+    child.on('exit', (code) => reject(new Error(`the static server ended with status ${code}`)));
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
-    url: `http://127.0.0.1:${server.address().port}/`,
+    url: `http://127.0.0.1:${port}/`,
     stop: () => new Promise((resolve) => {
-      server.closeAllConnections();
-      server.close(resolve);
+      child.once('exit', resolve);
+      process.kill(child.pid);
     }),
   };
 }
