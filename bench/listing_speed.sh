@@ -28,13 +28,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-missing=0
-need() {  # need COMMAND DEBIAN_PACKAGE
-    if ! command -v "$1" >/dev/null 2>&1; then
-        echo "missing $1: install the Debian package '$2' (apt-get install $2)" >&2
-        missing=1
-    fi
-}
+. "$root/bench/need.sh"
 need hyperfine hyperfine
 need xxd xxd
 need awk mawk
@@ -42,12 +36,7 @@ if [ ! -x /usr/bin/time ]; then
     echo "missing /usr/bin/time: install the Debian package 'time' (apt-get install time)" >&2
     missing=1
 fi
-for tool in "$vespin" "$make_image"; do
-    if [ ! -x "$tool" ]; then
-        echo "not built: $tool (cmake --build build --target bench builds it)" >&2
-        missing=1
-    fi
-done
+for tool in "$vespin" "$make_image"; do need_built "$tool" "cmake --build build --target bench"; done
 [ "$missing" -eq 0 ] || exit 2
 
 work=$(mktemp -d)

@@ -33,22 +33,11 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-missing=0
-need() {  # need COMMAND DEBIAN_PACKAGE
-    if ! command -v "$1" >/dev/null 2>&1; then
-        echo "missing $1: install the Debian package '$2' (apt-get install $2)" >&2
-        missing=1
-    fi
-}
+. "$root/bench/need.sh"
 need hyperfine hyperfine
 need wine wine
 need awk mawk
-for tool in "$vespin" "$floor" "$make_image"; do
-    if [ ! -f "$tool" ]; then
-        echo "not built: $tool (cmake --build build-windows --target bench builds it)" >&2
-        missing=1
-    fi
-done
+for tool in "$vespin" "$floor" "$make_image"; do need_built "$tool" "cmake --build build-windows --target bench"; done
 [ "$missing" -eq 0 ] || exit 2
 
 export WINEDEBUG=-all
