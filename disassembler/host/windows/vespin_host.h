@@ -33,8 +33,10 @@ bool finish_standard_output();
 // invalid argument.
 const char *write_failure_cause();
 
+// Both look at the stream's fields in place, as the C runtime's own macros
+// do: ferror() is a call into the runtime's DLL, once for every byte.
 inline int stream_byte(std::FILE *stream) { return _getc_nolock(stream); }
-inline bool stream_failed(std::FILE *stream) { return ferror(stream) != 0; }
+inline bool stream_failed(std::FILE *stream) { return (stream->_flag & _IOERR) != 0; }
 
 inline bool listable(std::FILE *stream) {
     struct _stat64 info;
