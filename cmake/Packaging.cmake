@@ -1,5 +1,10 @@
 # The Debian package of both tools: `cpack -G DEB` in the build folder.
 # A Windows build makes a ZIP file instead: `cpack -G ZIP`.
+set(CPACK_PACKAGE_NAME vespin-plovan)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The vespin and plovan authors")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES TRUE)
 if(tool_host STREQUAL "windows")
   include(cmake/PackagingWindows.cmake)
   return()
@@ -9,9 +14,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
         RENAME copyright)
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME vespin-plovan)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The vespin and plovan authors")
 set(CPACK_PACKAGE_CONTACT "vespin and plovan maintainers <maintainers@vespin-plovan.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "8051 disassembler and DOS executable to ROM image converter")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -26,8 +28,6 @@ plovan turns a DOS executable without relocation items into an image for a
 read-only memory of 0.5 to 32 kilobytes, as a raw binary file or as an Intel
 HEX file. On request it sizes the image to the program, trims it at a marker,
 stores the size in the third byte and a checksum in the last byte.")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES TRUE)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_man_pages.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
