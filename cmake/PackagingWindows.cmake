@@ -4,6 +4,7 @@
 # The programs install to the folder's top (CMAKE_INSTALL_BINDIR is "."
 # for this host) and the pages are rendered by mandoc.
 find_program(MANDOC_PROGRAM mandoc REQUIRED)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version_info.rc.in ${windows_resources}/version_info.rc @ONLY)
 set(windows_pages)
 foreach(page vespin plovan)
   set(html ${PROJECT_BINARY_DIR}/${page}.html)

@@ -105,7 +105,7 @@ constexpr CharacterForms character_forms = make_character_forms();
 // Opens the image for binary reading; a directory counts as a name that
 // cannot be opened, since listing it would show an empty image.
 std::FILE *open_image(const char *name) {
-    std::FILE *file = std::fopen(name, "rb");
+    std::FILE *file = open_for_reading(name);
     if (file == nullptr) return nullptr;
     if (!listable(file)) {
         std::fclose(file);
