@@ -33,9 +33,9 @@ constexpr ConsoleText<N> console_text(const char (&text)[N]) {
 
 constexpr auto usage_text = console_text("Usage: VESPIN filename\r\n");
 constexpr auto banner_text = console_text(
-    "VESPIN -\t8051 (MCS-51) disassembler, version " VESPIN_VERSION "\r\n"
-    "\tLists a raw program memory image from address 0000\r\n"
-    "\tOne line per instruction: address, bytes, characters, text\r\n");
+    "VESPIN -\tvespin-plovan project, version " VESPIN_VERSION "\r\n"
+    "\tCopyright (c) 2026 The vespin and plovan authors\r\n"
+    "\tMade by the vespin-plovan project, MIT License\r\n");
 constexpr auto input_line_start = console_text("Input file: ");
 constexpr auto input_line_end = console_text("\r\n\n");
 constexpr auto open_failure_start = console_text("Unable to open ");
@@ -105,7 +105,7 @@ constexpr CharacterForms character_forms = make_character_forms();
 // Opens the image for binary reading; a directory counts as a name that
 // cannot be opened, since listing it would show an empty image.
 std::FILE *open_image(const char *name) {
-    std::FILE *file = std::fopen(name, "rb");
+    std::FILE *file = open_for_reading(name);
     if (file == nullptr) return nullptr;
     if (!listable(file)) {
         std::fclose(file);

@@ -53,7 +53,7 @@ void build_name(char *field, const char *base, std::size_t base_length, const ch
 
 // A directory may open for reading, but it holds no executable.
 int open_input(const char *name) {
-    int fd = open(name, O_RDONLY | binary_mode);
+    int fd = open_file(name, O_RDONLY | binary_mode);
     if (fd < 0 || !names_a_file(fd)) fail_run("Cannot open input\n");
     return fd;
 }

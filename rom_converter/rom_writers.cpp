@@ -27,7 +27,7 @@ char *put_byte(char *out, unsigned byte, unsigned &sum) {
 }  // namespace
 
 int write_rom_binary(const RomImage &image, const char *rom_name) {
-    int fd = open(rom_name, O_WRONLY | O_CREAT | O_TRUNC | binary_mode, new_file_mode);
+    int fd = open_file(rom_name, O_WRONLY | O_CREAT | O_TRUNC | binary_mode, new_file_mode);
     if (fd < 0) fail_run("Cannot open binary output file\n");
     if (write(fd, image.data, image.length) != ssize_t(image.length))
         fail_run("Error writing binary output file\n");
@@ -40,7 +40,7 @@ int write_rom_binary(const RomImage &image, const char *rom_name) {
 // is flushed before the close, since not every C runtime's close reports a
 // failure of its own flush.
 int write_rom_hex(const RomImage &image, const char *hex_name) {
-    std::FILE *out = std::fopen(hex_name, "wb");
+    std::FILE *out = open_stream(hex_name, "wb");
     if (out == nullptr) fail_run("Cannot open hex output file\n");
     char record[record_size];
     for (unsigned offset = 0; offset < image.length; offset += 16) {

@@ -20,6 +20,7 @@ apt-get install -y --no-install-recommends \
     g++-aarch64-linux-gnu \
     g++-mingw-w64-x86-64 \
     g++-s390x-linux-gnu \
+    icoutils \
     libclang-rt-14-dev \
     libgtest-dev \
     locales \

@@ -188,6 +188,12 @@ std::vector<std::string> environment_entries(const char *name) {
 
 }  // namespace
 
+std::string ansi_build(Tool tool) {
+    return setting(tool == Tool::vespin ? "VESPIN_ANSI_UNDER_TEST" : "PLOVAN_ANSI_UNDER_TEST", "");
+}
+
+std::string locale_folder() { return setting("TOOL_LOCALES", ""); }
+
 std::vector<std::string> nobody_environment() { return environment_entries("TOOL_NOBODY_ENVIRONMENT"); }
 
 std::vector<std::string> prompt_environment() { return environment_entries("TOOL_PROMPT_ENVIRONMENT"); }

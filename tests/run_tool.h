@@ -36,7 +36,20 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
 //                  the environment of the host's command prompt that a test
 //                  starts through the launcher (wine takes the prompt's code
 //                  page, 866 in the tests, from the locale).
+//   VESPIN_ANSI_UNDER_TEST, PLOVAN_ANSI_UNDER_TEST  Windows builds of the
+//                  tools whose manifest does not ask for the UTF-8 code page,
+//                  which therefore run in the ANSI code page of the locale.
+//   TOOL_LOCALES   a folder of compiled locales (LOCPATH) that holds
+//                  de_DE.UTF-8 and ru_RU.UTF-8, in which wine's code pages
+//                  are 1252 and 850, and 1251 and 866.
 enum class Tool { vespin, plovan };
+
+// The build of `tool` named by VESPIN_ANSI_UNDER_TEST or
+// PLOVAN_ANSI_UNDER_TEST; empty when it is not set.
+std::string ansi_build(Tool tool);
+
+// TOOL_LOCALES; empty when it is not set.
+std::string locale_folder();
 
 // True when the tools under test are Windows programs (TOOL_HOST=windows).
 bool windows_host();

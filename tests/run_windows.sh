@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds the Windows tools with mingw-w64 in build-windows, with their ZIP
-# package, and runs the end-to-end tests of the native test build (build/,
-# made by tests/run_all.sh) against them under wine: the same tables as for
-# the native tools, the command-prompt cases, and the package unpacked.
+# package, and again without the UTF-8 code page in build-windows-ansi, and
+# runs the end-to-end tests of the native test build (build/, made by
+# tests/run_all.sh) against them under wine: the same tables as for the
+# native tools, the command-prompt and code-page cases, and the package
+# unpacked.
 # Without mingw-w64 or wine it skips, except under CI=true, where that fails.
 set -eu
 cd "$(dirname "$0")/.."
@@ -27,6 +29,11 @@ cmake --build "$build" -j "$jobs"
 rm -f "$build"/vespin-plovan-*-win64.zip
 (cd "$build" && cpack -G ZIP)
 zip=$(realpath "$build"/vespin-plovan-*-win64.zip)
+# The same programs without the manifest's UTF-8 request, which run in the
+# ANSI code page as on Windows before 10 version 1903.
+ansi_build=build-windows-ansi
+cmake -S . -B "$ansi_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DWINDOWS_UTF8_CODE_PAGE=OFF
+cmake --build "$ansi_build" -j "$jobs" --target vespin plovan
 
 # Wine keeps its state in a prefix, made at its first start; parallel first
 # starts race on it, so it is made here, once, outside the sources.
@@ -50,16 +57,22 @@ if [ "$(id -u)" -eq 0 ]; then
         env $nobody_environment wineboot -i
 fi
 
-# Wine takes the code page of its command prompt from the locale: code page
-# 866 lets a batch file type a Cyrillic name.
+# Wine takes its code pages from the locale: ru_RU gives 1251 and, at the
+# command prompt, 866, which lets a batch file type a Cyrillic name; de_DE
+# gives 1252 and 850.
 locales=$(realpath "$build")/locales
-[ -d "$locales/ru_RU.UTF-8" ] || { mkdir -p "$locales" && localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8"; }
+for locale in ru_RU de_DE; do
+    [ -d "$locales/$locale.UTF-8" ] || { mkdir -p "$locales" && localedef -i "$locale" -f UTF-8 "$locales/$locale.UTF-8"; }
+done
 
 status=0
 TOOL_HOST=windows \
 TOOL_NOBODY_ENVIRONMENT=$nobody_environment \
 TOOL_PROMPT_ENVIRONMENT="LOCPATH=$locales LC_ALL=ru_RU.UTF-8" \
 TOOL_PACKAGE_ZIP=$zip \
+TOOL_LOCALES=$locales \
+VESPIN_ANSI_UNDER_TEST=$(realpath "$ansi_build/disassembler/vespin.exe") \
+PLOVAN_ANSI_UNDER_TEST=$(realpath "$ansi_build/rom_converter/plovan.exe") \
     sh tests/run_e2e.sh "$build/disassembler/vespin.exe" "$build/rom_converter/plovan.exe" crlf wine ||
     status=$?
 

@@ -6,9 +6,9 @@
 
 // The banner and the input line with its empty line, for input `name`.
 inline std::string announce(const std::string &name) {
-    return "VESPIN -\t8051 (MCS-51) disassembler, version " VESPIN_VERSION "\r\n"
-           "\tLists a raw program memory image from address 0000\r\n"
-           "\tOne line per instruction: address, bytes, characters, text\r\n"
+    return "VESPIN -\tvespin-plovan project, version " VESPIN_VERSION "\r\n"
+           "\tCopyright (c) 2026 The vespin and plovan authors\r\n"
+           "\tMade by the vespin-plovan project, MIT License\r\n"
            "Input file: " + name + "\r\n\n";
 }
 

@@ -1,10 +1,13 @@
 // The ZIP package of a Windows build (TOOL_PACKAGE_ZIP names it): unpacked,
-// it holds one folder with both programs, the license, the README and both
-// manual pages as HTML, and the programs run from there.
+// it holds one folder with both programs, the license, the Windows README
+// with the samples of its examples, and both manual pages as HTML, written
+// for the Windows programs; the programs run from there and carry version
+// resources.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exe_fixture.h"
@@ -12,6 +15,23 @@
 #include "vespin_banner.h"
 
 namespace {
+
+// `text` with each run of white space as one space.
+std::string one_line(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (!space || (!out.empty() && out.back() != ' ')) out += space ? ' ' : c;
+    }
+    return out;
+}
+
+// `text` as the UTF-16 strings of a Windows resource store it.
+std::string utf16(const std::string &text) {
+    std::string out;
+    for (char c : text) out += std::string(1, c) + '\0';
+    return out;
+}
 
 TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
     const char *zip_setting = std::getenv("TOOL_PACKAGE_ZIP");
@@ -27,20 +47,89 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
     ASSERT_EQ(run_tool(unzip, {"-q", zip, "-d", dir.path()}).exit_status, 0);
     ASSERT_EQ(list_dir(dir.path()), std::vector<std::string>{folder_name});
     const std::string folder = dir.file(folder_name);
-    EXPECT_EQ(list_tree(folder), (std::vector<std::string>{"LICENSE.txt", "README.md", "plovan.exe",
-                                                            "plovan.html", "vespin.exe", "vespin.html"}));
+    EXPECT_EQ(list_tree(folder),
+              (std::vector<std::string>{"LICENSE.txt", "OPTROM.EXE", "README.txt", "blink.bin", "plovan.exe",
+                                        "plovan.html", "vespin.exe", "vespin.html"}));
     for (const char *page : {"vespin", "plovan"}) {
         std::string html;
         ASSERT_TRUE(read_file(folder + "/" + page + ".html", html)) << page;
         EXPECT_NE(html.find("<html"), std::string::npos) << page;
         EXPECT_NE(html.find("SYNOPSIS"), std::string::npos) << page;
+        for (const char *linux_only : {"SIGPIPE", "141", "/dev/stdin", "tr -d", "od -An", "umask allows",
+                                       "root may write", "tells upper from lower case", "by the shell", "$ "})
+            EXPECT_EQ(html.find(linux_only), std::string::npos) << page << ": " << linux_only;
     }
+    std::string vespin_page, plovan_page;
+    ASSERT_TRUE(read_file(folder + "/vespin.html", vespin_page));
+    ASSERT_TRUE(read_file(folder + "/plovan.html", plovan_page));
+    vespin_page = one_line(vespin_page);
+    plovan_page = one_line(plovan_page);
+    for (const char *windows_text : {"end in CR CR LF; every other line ends in CR LF", "the status is 1",
+                                     "ascending order of the bytes", "Names match in any case"})
+        EXPECT_NE(vespin_page.find(windows_text), std::string::npos) << windows_text;
+    for (const char *windows_text : {"Names are found in any case", "there is no umask", "are not expanded"})
+        EXPECT_NE(plovan_page.find(windows_text), std::string::npos) << windows_text;
 
     ASSERT_TRUE(write_file(dir.file("fw.bin"), "\x74\x41"));
     ToolRun listing = run_launched(folder + "/vespin.exe", {"fw.bin"}, dir.path());
     EXPECT_EQ(listing.stdout_bytes, console_text(announce("fw.bin") + "0000  7441   tA        MOV A,#41\n"));
     EXPECT_EQ(listing.exit_status, 0);
     EXPECT_EQ(listing.stderr_bytes, "");
+
+    // The README's examples, run from the folder, give what it shows.
+    std::string readme;
+    ASSERT_TRUE(read_file(folder + "/README.txt", readme));
+    std::size_t bare_line_ends = 0;
+    for (std::size_t i = 0; i < readme.size(); ++i)
+        if (readme[i] == '\n' && (i == 0 || readme[i - 1] != '\r')) ++bare_line_ends;
+    EXPECT_EQ(bare_line_ends, 0u);
+    for (const char *linux_only : {"sudo", "cmake", "install_deps", "/dev/"})
+        EXPECT_EQ(readme.find(linux_only), std::string::npos) << linux_only;
+    for (const char *text : {"if errorlevel 255", "vespin blink.bin\r\n", "plovan optrom 8 /t /s /c /h\r\n",
+                             "vespin expands * and ? itself", "\\, / and : end the folder part", "CR CR LF", "UTF-8"})
+        EXPECT_NE(readme.find(text), std::string::npos) << text;
+    ToolRun sample = run_launched(folder + "/vespin.exe", {"blink.bin"}, folder);
+    EXPECT_EQ(sample.exit_status, 0);
+    EXPECT_EQ(sample.stdout_bytes.rfind(console_text(announce("blink.bin") + "0000  020030   0       LJMP 0030\n"
+                                                                           "0003  00               NOP\n"),
+                                        0),
+              0u);
+    EXPECT_NE(readme.find("    0000  020030   0       LJMP 0030\r\n    0003  00               NOP\r\n"),
+              std::string::npos);
+    ToolRun option_rom = run_launched(folder + "/plovan.exe", {"optrom", "8", "/t", "/s", "/c", "/h"}, folder);
+    EXPECT_EQ(option_rom.exit_status, 0);
+    std::string hex;
+    ASSERT_TRUE(read_file(folder + "/OPTROM.HEX", hex));
+    const std::string first_record = hex.substr(0, hex.find("\r\n"));
+    EXPECT_NE(readme.find("    " + first_record + "\r\n"), std::string::npos) << first_record;
+
+    // The version resource that Explorer shows: each value follows its key,
+    // both zero-terminated and aligned to 32 bits.
+    REQUIRE_TOOL(wrestool, "wrestool", "icoutils");
+    const std::pair<const char *, const char *> programs[] = {
+        {"vespin.exe", "vespin, 8051 (MCS-51) disassembler"},
+        {"plovan.exe", "plovan, DOS executable to ROM image converter"}};
+    for (const auto &program : programs) {
+        SCOPED_TRACE(program.first);
+        ToolRun version = run_tool(wrestool, {"-x", "--raw", "--type=16", folder + "/" + program.first});
+        ASSERT_EQ(version.exit_status, 0);
+        const std::string &block = version.stdout_bytes;
+        EXPECT_NE(block.find(utf16("VS_VERSION_INFO")), std::string::npos);
+        EXPECT_NE(block.find("\xbd\x04\xef\xfe"), std::string::npos) << "VS_FIXEDFILEINFO";
+        const std::pair<std::string, std::string> values[] = {{"ProductName", "vespin-plovan"},
+                                                              {"ProductVersion", VESPIN_VERSION},
+                                                              {"FileVersion", VESPIN_VERSION},
+                                                              {"FileDescription", program.second},
+                                                              {"OriginalFilename", program.first}};
+        for (const auto &value : values) {
+            const std::size_t key = block.find(utf16(value.first) + std::string(2, '\0'));
+            ASSERT_NE(key, std::string::npos) << value.first;
+            std::size_t at = key + 2 * value.first.size() + 2;
+            while (block[at] == '\0') ++at;
+            EXPECT_EQ(block.compare(at, 2 * value.second.size() + 2, utf16(value.second) + std::string(2, '\0')), 0)
+                << value.first;
+        }
+    }
 
     ASSERT_TRUE(write_file(dir.file("ROM1.EXE"), dos_executable("\x55\xaa")));
     ToolRun conversion = run_launched(folder + "/plovan.exe", {"rom1", "0.5", "/c"}, dir.path());

@@ -254,7 +254,7 @@ describe('opened from file://', () => {
       assert.ok(fs.readFileSync(file.path).equals(nativeListing(image)), 'the listing differs');
       const view = await listingView(page);
       assert.ok(view.elements < 200, `${view.elements} elements`);
-      assert.match(view.rows[0], /^VESPIN -\t8051/);
+      assert.match(view.rows[0], /^VESPIN -\tvespin-plovan project, version /);
     });
   }
 

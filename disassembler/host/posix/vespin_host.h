@@ -18,6 +18,8 @@ constexpr std::size_t output_block_size = 1 << 16;
 // The arguments arrive as the listing takes them.
 inline void start_host(int &, char **&) {}
 
+inline std::FILE *open_for_reading(const char *name) { return std::fopen(name, "rb"); }
+
 // Hands a block of the listing to standard output; false when it fails.
 inline bool write_standard_output(const char *text, std::size_t length) {
     return std::fwrite(text, 1, length, stdout) == length;

@@ -1,6 +1,7 @@
 // vespin's start on Windows: binary standard output, and the arguments taken
 // from the raw command line, where the quotes that keep a pattern from being
-// expanded can still be seen.
+// expanded can still be seen; the image opened by its UTF-16 name; text for
+// a console written as UTF-16.
 #include "vespin_host.h"
 
 #include <fcntl.h>
@@ -94,6 +95,10 @@ bool to_utf8(const wchar_t *text, char *out, int capacity) {
     return WideCharToMultiByte(CP_UTF8, 0, text, -1, out, capacity, nullptr, nullptr) > 0;
 }
 
+// The image's name in UTF-16, for the wide open that takes any name
+// whatever the process code page is.
+wchar_t wide_name[command_line_capacity + MAX_PATH];
+
 // Replaces a pattern by its first match in ascending order of the UTF-8
 // bytes, after the pattern's folder or drive part as typed; the file
 // system decides which names match. "." and ".." are never matches.
@@ -140,11 +145,64 @@ struct PageCarry {
 };
 PageCarry carry;
 
+// A console shows the bytes written to it in its own output code page, so
+// there the UTF-8 text goes out as UTF-16 through the console's wide call.
+// A character whose bytes a block cuts waits for the next block.
+struct ConsoleOutput {
+    HANDLE handle;
+    bool active;
+    char bytes[4096 + 3];  // a cut character's first bytes, then the block's
+    std::size_t held;
+    wchar_t wide[4096 + 3];
+};
+ConsoleOutput console;
+
+// How many of the `length` bytes at `text` are whole UTF-8 characters.
+std::size_t whole_characters(const char *text, std::size_t length) {
+    std::size_t start = length;
+    while (start > 0 && length - start < 3 && (text[start - 1] & 0xc0) == 0x80) --start;
+    if (start == 0) return length;
+    const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
+    const std::size_t size = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+    return length - (start - 1) < size ? start - 1 : length;
+}
+
+bool write_console(const char *text, std::size_t length, bool last) {
+    while (length > 0 || (last && console.held > 0)) {
+        const std::size_t n = std::min(sizeof console.bytes - console.held, length);
+        std::memcpy(console.bytes + console.held, text, n);
+        text += n;
+        length -= n;
+        const std::size_t filled = console.held + n;
+        const std::size_t whole = last && length == 0 ? filled : whole_characters(console.bytes, filled);
+        const int units = whole == 0 ? 0
+                                     : MultiByteToWideChar(CP_UTF8, 0, console.bytes, int(whole), console.wide,
+                                                           int(sizeof console.wide / sizeof console.wide[0]));
+        for (int done = 0; done < units;) {
+            DWORD written = 0;
+            if (!WriteConsoleW(console.handle, console.wide + done, DWORD(units - done), &written, nullptr) ||
+                written == 0)
+                return false;
+            done += int(written);
+        }
+        console.held = filled - whole;
+        std::memmove(console.bytes, console.bytes + whole, console.held);
+    }
+    return true;
+}
+
 }  // namespace
+
+std::FILE *open_for_reading(const char *name) {
+    if (MultiByteToWideChar(CP_UTF8, 0, name, -1, wide_name, sizeof wide_name / sizeof wide_name[0]) == 0)
+        return nullptr;
+    return _wfopen(wide_name, L"rb");
+}
 
 // Whole pages of 4 KiB go out and the rest waits for the next block, so
 // that a file gets only writes that fill its pages.
 bool write_standard_output(const char *text, std::size_t length) {
+    if (console.active) return write_console(text, length, false);
     if (carry.used > 0) {
         const std::size_t n = std::min(sizeof carry.bytes - carry.used, length);
         std::memcpy(carry.bytes + carry.used, text, n);
@@ -163,6 +221,7 @@ bool write_standard_output(const char *text, std::size_t length) {
 }
 
 bool finish_standard_output() {
+    if (console.active) return write_console(nullptr, 0, true);
     const bool written = write_all(carry.bytes, carry.used);
     carry.used = 0;
     return written;
@@ -182,6 +241,9 @@ const char *write_failure_cause() {
 // ignored.
 void start_host(int &argc, char **&argv) {
     _setmode(_fileno(stdout), _O_BINARY);
+    DWORD mode = 0;
+    console.handle = GetStdHandle(STD_OUTPUT_HANDLE);
+    console.active = GetConsoleMode(console.handle, &mode) != 0;
     const wchar_t *p = after_program_name(GetCommandLineW());
     while (is_blank(*p)) ++p;
     state.arguments[0] = argv[0];

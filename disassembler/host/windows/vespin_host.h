@@ -22,9 +22,14 @@ constexpr std::size_t output_block_size = 1 << 20;
 // expanded; they are UTF-8.
 void start_host(int &argc, char **&argv);
 
+// Opens the file of the UTF-8 `name` for binary reading through its UTF-16
+// name, so that any name opens whatever the process code page is.
+std::FILE *open_for_reading(const char *name);
+
 // Hands a block of the listing to standard output, past the C runtime's
 // buffer, whose small blocks cost more than the listing's own; false when
-// it fails.
+// it fails. A console gets the text as UTF-16, which it shows as typed
+// whatever its code page; a file or a pipe gets the UTF-8 bytes.
 bool write_standard_output(const char *text, std::size_t length);
 bool finish_standard_output();
 
@@ -34,7 +39,12 @@ bool finish_standard_output();
 const char *write_failure_cause();
 
 // Both look at the stream's fields in place, as the C runtime's own macros
-// do: ferror() is a call into the runtime's DLL, once for every byte.
+// do: ferror() is a call into the runtime's DLL, once for every byte. The
+// error flag is a field of msvcrt's FILE, which the Universal C Runtime
+// hides; the toolchain file builds against msvcrt for that reason.
+#ifdef _UCRT
+#error "vespin reads msvcrt's FILE::_flag: build against msvcrt (cmake/mingw-w64-x86_64.cmake)"
+#endif
 inline int stream_byte(std::FILE *stream) { return _getc_nolock(stream); }
 inline bool stream_failed(std::FILE *stream) { return (stream->_flag & _IOERR) != 0; }
 

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 // The characters that end a folder part of a path.
 constexpr char folder_separators[] = "/";
 
@@ -14,6 +16,13 @@ constexpr char folder_separators[] = "/";
 constexpr int binary_mode = 0;
 // A new file may be read and written, as the umask allows.
 constexpr mode_t new_file_mode = 0666;
+
+// The arguments arrive as the converter takes them.
+inline void start_host(int &, char **&) {}
+
+// File names are bytes here, passed on as they are.
+inline int open_file(const char *name, int flags, mode_t mode = 0) { return open(name, flags, mode); }
+inline std::FILE *open_stream(const char *name, const char *mode) { return std::fopen(name, mode); }
 
 // The descriptor reads a file, not a folder.
 inline bool names_a_file(int fd) {

@@ -1,5 +1,73 @@
-// plovan's start on Windows. The arguments are taken as the C runtime
-// splits them, without its pattern expansion: a name is used as typed.
+// plovan's start on Windows. The arguments are taken in UTF-16 as the C
+// runtime splits them, without its pattern expansion, and kept as UTF-8;
+// files are opened by their UTF-16 names, so that any name works whatever
+// the process code page is.
+#include "plovan_host.h"
+#include "rom_converter.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
 extern "C" {
 int _dowildcard = 0;
+
+// msvcrt's splitting of the UTF-16 command line, which its narrow start-up
+// does in the process code page.
+struct CrtStartupInfo {
+    int new_mode;
+};
+int __cdecl __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***environment, int expand_patterns,
+                           CrtStartupInfo *start);
+}
+
+namespace {
+
+// A command line holds at most 32,767 UTF-16 units, so at most 16,384
+// arguments, and a UTF-16 unit takes at most 3 bytes of UTF-8.
+constexpr int command_line_capacity = 32768;
+
+struct ArgumentState {
+    char text[3 * command_line_capacity];
+    char *arguments[command_line_capacity / 2 + 1];
+    wchar_t name[name_field_size];
+    wchar_t mode[4];
+};
+ArgumentState state;
+
+// `text` in UTF-16 at `out`; false when it does not fit.
+bool to_wide(const char *text, wchar_t *out, int capacity) {
+    return MultiByteToWideChar(CP_UTF8, 0, text, -1, out, capacity) > 0;
+}
+
+}  // namespace
+
+void start_host(int &argc, char **&argv) {
+    int count = 0;
+    wchar_t **wide = nullptr;
+    wchar_t **environment = nullptr;
+    CrtStartupInfo start{0};
+    if (__wgetmainargs(&count, &wide, &environment, 0, &start) < 0 || wide == nullptr) return;
+    char *out = state.text;
+    const char *const end = state.text + sizeof state.text;
+    int kept = 0;
+    for (; kept < count && wide[kept] != nullptr; ++kept) {
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[kept], -1, out, int(end - out), nullptr, nullptr);
+        if (bytes <= 0) return;
+        state.arguments[kept] = out;
+        out += bytes;
+    }
+    state.arguments[kept] = nullptr;
+    argc = kept;
+    argv = state.arguments;
+}
+
+int open_file(const char *name, int flags, int mode) {
+    if (!to_wide(name, state.name, name_field_size)) return -1;
+    return _wopen(state.name, flags, mode);
+}
+
+std::FILE *open_stream(const char *name, const char *mode) {
+    if (!to_wide(name, state.name, name_field_size) || !to_wide(mode, state.mode, 4)) return nullptr;
+    return _wfopen(state.name, state.mode);
 }
