@@ -561,7 +561,8 @@ constexpr int first_unsound_row() {
         if (!row_is_sound(opcode)) return opcode;
     return -1;
 }
-static_assert(first_unsound_row() == -1, "the opcode row shown breaks the table's invariants");
+static_assert(first_unsound_row() == -1,
+              "the row whose opcode the comparison shows breaks the table's invariants");
 
 }  // namespace
 
