@@ -17,7 +17,7 @@ enum class OperandSource : std::uint8_t {
     addr11,  // opcode bits 7..5 as address bits 10..8, second byte as 7..0
 };
 
-// A row as the instruction set reads: length, template and where each of
+// A row as the instruction set's manual reads: length, template and where each of
 // the template's values comes from, in the template's order.
 struct OpcodeEntry {
     std::uint8_t byte_count;      // 1 to 3, opcode included

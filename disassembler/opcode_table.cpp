@@ -348,15 +348,14 @@ struct MnemonicLayout {
     std::uint8_t second_offset;      // where each value's digits go;
     std::uint8_t third_offset;       // unused_field when the template lacks it
     std::uint8_t target_offset;
-    std::uint8_t second_form;        // the value's digit pairs: 1 for "%2x",
-    std::uint8_t third_form;         // 0 for "%02x", in field_pairs
+    std::uint8_t second_form;        // which field_pairs the value's digits
+    std::uint8_t third_form;         // come from: 1 for "%2x", 0 for "%02x"
     bool target_from_third;          // rel3 rather than rel2
 };
 
 // An unused field stands here, past every expanded text: its stores only
 // touch bytes after the end of the text.
 constexpr std::uint8_t unused_field = mnemonic_store_size - 4;
-constexpr char layout_hex_digits[] = "0123456789abcdef";
 
 // The digit pairs of "%02x" and of "%2x", which shows a value below 10h
 // with a space, not a zero, in front.
@@ -410,7 +409,7 @@ constexpr MnemonicLayout split_template(const OpcodeEntry &e, int opcode) {
         case OperandSource::addr11:
             // 0 to 7ffh: a zero, opcode bits 7 to 5, then the second byte.
             put('0');
-            put(layout_hex_digits[(opcode >> 5) & 7]);
+            put(hex_pairs.of[(opcode >> 5) & 7][1]);
             claim(layout.second_offset, 2);
             break;
         case OperandSource::byte2:
@@ -432,6 +431,7 @@ constexpr MnemonicLayout split_template(const OpcodeEntry &e, int opcode) {
     return layout;
 }
 
+// Each opcode's layout, in opcode order.
 constexpr std::array<MnemonicLayout, 256> split_templates() {
     std::array<MnemonicLayout, 256> layouts{};
     for (int opcode = 0; opcode < 256; ++opcode)
