@@ -554,15 +554,22 @@ constexpr bool row_is_sound(int opcode) {
     return true;
 }
 
-// The first opcode whose row breaks an invariant above, or -1: the
-// compiler's message for a failed check shows the opcode, in decimal.
+// The first opcode whose row breaks an invariant above, or -1.
 constexpr int first_unsound_row() {
     for (int opcode = 0; opcode < 256; ++opcode)
         if (!row_is_sound(opcode)) return opcode;
     return -1;
 }
-static_assert(first_unsound_row() == -1,
-              "the row whose opcode the comparison shows breaks the table's invariants");
+
+// Takes the opcode as a template argument so that the message of a failed
+// check names it, in decimal: compilers print the arguments of the template
+// that they were instantiating, while not all print the values compared.
+template <int opcode>
+constexpr bool no_unsound_row() {
+    static_assert(opcode == -1, "the row of this opcode breaks the table's invariants");
+    return true;
+}
+static_assert(no_unsound_row<first_unsound_row()>());
 
 }  // namespace
 
