@@ -49,6 +49,11 @@ struct ListingOutput {
 };
 ListingOutput output;
 
+// The room that a line is formatted in at the end of the block.
+constexpr std::size_t flush_margin = line_store_size;
+static_assert(flush_margin >= code_columns + mnemonic_store_size && flush_margin < output_block_size,
+              "the flush margin holds a line's stores");
+
 char input_buffer[1 << 16];
 
 // Standard output is the stream that failed, so the cause goes to standard
@@ -133,7 +138,7 @@ std::uint8_t read_code_byte(ListingCursor &cursor, int position, char *out) {
     const std::uint8_t byte = std::uint8_t(read_byte(cursor.input_stream));
     const char form = character_forms.of[byte];
     cursor.char_column[position] = form;
-    std::memcpy(out + 1 + 2 * position, &hex_pairs.of[byte], 2);
+    std::memcpy(out + 1 + 2 * position, hex_pairs.of[byte], 2);
     out[8 + position] = form;
     return byte;
 }
@@ -157,7 +162,7 @@ char *emit_code_columns(ListingCursor &cursor, int byte_count, char *out) {
     cursor.char_column[2] = ' ';
     // " %02x", two byte columns, " %c%c%c    " and "   ".
     std::memcpy(out, "                  ", 18);
-    std::memcpy(out + 1, &hex_pairs.of[opcode], 2);
+    std::memcpy(out + 1, hex_pairs.of[opcode], 2);
     out[8] = opcode_form;
     if (byte_count >= 2) {
         cursor.second_byte = read_code_byte(cursor, 1, out);
@@ -166,14 +171,16 @@ char *emit_code_columns(ListingCursor &cursor, int byte_count, char *out) {
     return out + 18;
 }
 
+static_assert(5 + 18 == code_columns, "the address and the code columns end in column 23");
+
 char *list_instruction(ListingCursor &cursor, char *out) {
     // "%04x "
-    std::memcpy(out, &hex_pairs.of[cursor.address_counter >> 8], 2);
-    std::memcpy(out + 2, &hex_pairs.of[cursor.address_counter & 0xff], 2);
+    std::memcpy(out, hex_pairs.of[cursor.address_counter >> 8], 2);
+    std::memcpy(out + 2, hex_pairs.of[cursor.address_counter & 0xff], 2);
     out[4] = ' ';
     const OpcodeEntry &entry = lookup_opcode(std::uint8_t(cursor.opcode));
     out = emit_code_columns(cursor, entry.byte_count, out + 5);
-    return render_mnemonic(entry, cursor, out);
+    return render_mnemonic(cursor, out);
 }
 
 int run_listing(int argc, char **argv) {
@@ -202,11 +209,10 @@ int run_listing(int argc, char **argv) {
 
 // A failed read gives EOF as the end of the file does: the listing ends.
 // Each line is formatted in place after the last; the block is written out
-// when it may not hold a whole line: the code columns and the
-// max_line_length bytes that the instruction text may store after them.
+// when what is left of it may not hold the stores of a line.
 void list_image(ListingCursor &cursor) {
     char *end = output.block + output.used;
-    char *const last_line_start = output.block + sizeof output.block - 2 * max_line_length;
+    char *const last_line_start = output.block + sizeof output.block - flush_margin;
     while ((cursor.opcode = read_byte(cursor.input_stream)) != EOF) {
         if (end > last_line_start) {
             output.used = std::size_t(end - output.block);

@@ -26,103 +26,21 @@ constexpr Conversion conversion_at(const char *text, int &length) {
 }
 
 constexpr OpcodeEntry row(std::uint8_t length, const char *text) {
-    return {length, text, 0, {}, {}};
+    return {length, text, 0, {}};
 }
 constexpr OpcodeEntry row(std::uint8_t length, const char *text, OperandSource a) {
-    return {length, text, 1, {a}, {}};
+    return {length, text, 1, {a}};
 }
 constexpr OpcodeEntry row(std::uint8_t length, const char *text, OperandSource a,
                           OperandSource b) {
-    return {length, text, 2, {a, b}, {}};
+    return {length, text, 2, {a, b}};
 }
 constexpr OpcodeEntry row(std::uint8_t length, const char *text, OperandSource a,
                           OperandSource b, OperandSource c) {
-    return {length, text, 3, {a, b, c}, {}};
+    return {length, text, 3, {a, b, c}};
 }
 
-constexpr int layout_text_size = int(sizeof MnemonicLayout{}.text);
-// An unused field stands here, past every expanded text: its store only
-// touches bytes after the end of the text.
-constexpr std::uint8_t unused_field = layout_text_size - 4;
-constexpr char layout_hex_digits[] = "0123456789abcdef";
-
-// Splits the template of `opcode` into its layout. The register number and
-// the top digits of an 11-bit address follow from the opcode and go into
-// the text; the second byte, the third byte and a relative target are left
-// to render_mnemonic. Anything that the layout cannot hold gives a length
-// of 255, which the table's checks below refuse.
-constexpr MnemonicLayout split_template(const OpcodeEntry &e, int opcode) {
-    MnemonicLayout layout{};
-    layout.second_offset = layout.third_offset = layout.target_offset = unused_field;
-    bool fits = true;
-    int length = 0;
-    int field = 0;
-    auto put = [&](char c) {
-        if (length < unused_field)
-            layout.text[length] = c;
-        else
-            fits = false;
-        ++length;
-    };
-    // A field of `width` digits, left as NUL bytes, whose place is `offset`.
-    auto claim = [&](std::uint8_t &offset, int width) {
-        if (offset != unused_field) fits = false;
-        offset = std::uint8_t(length);
-        for (int k = 0; k < width; ++k) put('\0');
-    };
-    for (const char *p = e.template_text; *p != '\0';) {
-        // The line end is stored as the host's standard output stores it.
-        if (*p == '\n') {
-            for (const char *end = host_line_end; *end != '\0'; ++end) put(*end);
-            ++p;
-            continue;
-        }
-        if (*p != '%') {
-            put(*p++);
-            continue;
-        }
-        int conversion_length = 0;
-        const Conversion c = conversion_at(p, conversion_length);
-        p += conversion_length;
-        const OperandSource source = field < e.operand_count ? e.operands[field] : reg;
-        ++field;
-        const std::uint8_t pad = c == Conversion::space_hex2 ? '0' - ' ' : 0;
-        switch (source) {
-        case OperandSource::reg:
-            put(char('0' + (opcode & 7)));
-            break;
-        case OperandSource::addr11:
-            // 0 to 7ffh: a zero, opcode bits 7 to 5, then the second byte.
-            put('0');
-            put(layout_hex_digits[(opcode >> 5) & 7]);
-            claim(layout.second_offset, 2);
-            break;
-        case OperandSource::byte2:
-            layout.second_pad = pad;
-            claim(layout.second_offset, 2);
-            break;
-        case OperandSource::byte3:
-            layout.third_pad = pad;
-            claim(layout.third_offset, 2);
-            break;
-        case OperandSource::rel2:
-        case OperandSource::rel3:
-            layout.target_from_third = source == rel3;
-            claim(layout.target_offset, 4);
-            break;
-        }
-    }
-    layout.length = std::uint8_t(fits ? length : 255);
-    return layout;
-}
-
-constexpr std::array<OpcodeEntry, 256> with_layouts(std::array<OpcodeEntry, 256> rows) {
-    for (int opcode = 0; opcode < 256; ++opcode)
-        rows[std::size_t(opcode)].layout = split_template(rows[std::size_t(opcode)], opcode);
-    return rows;
-}
-
-constexpr std::array<OpcodeEntry, 256> opcode_table = with_layouts({{
+constexpr std::array<OpcodeEntry, 256> opcode_table = {{
     // 0x0_
     /* 00 */ row(1, "NOP\n"),
     /* 01 */ row(2, "AJMP %04x\n", addr11),
@@ -416,7 +334,112 @@ constexpr std::array<OpcodeEntry, 256> opcode_table = with_layouts({{
     /* FD */ row(1, "MOV R%d,A\n", reg),
     /* FE */ row(1, "MOV R%d,A\n", reg),
     /* FF */ row(1, "MOV R%d,A\n", reg),
-}});
+}};
+
+// An opcode's template split when the tool is built, so that rendering it
+// is one block copy and four stores of digit pairs. The text holds the
+// template with each conversion widened to its field: the values that the
+// opcode fixes (register number, top digits of an 11-bit address) are
+// filled in, and NUL bytes stand where the digits of the second byte, the
+// third byte or a relative target go.
+struct MnemonicLayout {
+    char text[mnemonic_store_size];  // expanded text, NUL-padded
+    std::uint8_t length;             // expanded length, line end included
+    std::uint8_t second_offset;      // where each value's digits go;
+    std::uint8_t third_offset;       // unused_field when the template lacks it
+    std::uint8_t target_offset;
+    std::uint8_t second_form;        // which field_pairs the value's digits
+    std::uint8_t third_form;         // come from: 1 for "%2x", 0 for "%02x"
+    bool target_from_third;          // rel3 rather than rel2
+};
+
+// An unused field stands here, past every expanded text: its stores only
+// touch bytes after the end of the text.
+constexpr std::uint8_t unused_field = mnemonic_store_size - 4;
+
+// The digit pairs of "%02x" and of "%2x", which shows a value below 10h
+// with a space, not a zero, in front.
+constexpr HexPairs field_pairs[2] = {make_hex_pairs('0'), make_hex_pairs(' ')};
+
+// Splits the template of `opcode` into its layout. The register number and
+// the top digits of an 11-bit address follow from the opcode and go into
+// the text; the second byte, the third byte and a relative target are left
+// to render_mnemonic. Anything that the layout cannot hold gives a length
+// of 255, which the table's checks below refuse.
+constexpr MnemonicLayout split_template(const OpcodeEntry &e, int opcode) {
+    MnemonicLayout layout{};
+    layout.second_offset = layout.third_offset = layout.target_offset = unused_field;
+    bool fits = true;
+    int length = 0;
+    int field = 0;
+    auto put = [&](char c) {
+        if (length < unused_field)
+            layout.text[length] = c;
+        else
+            fits = false;
+        ++length;
+    };
+    // A field of `width` digits, left as NUL bytes, whose place is `offset`.
+    auto claim = [&](std::uint8_t &offset, int width) {
+        if (offset != unused_field) fits = false;
+        offset = std::uint8_t(length);
+        for (int k = 0; k < width; ++k) put('\0');
+    };
+    for (const char *p = e.template_text; *p != '\0';) {
+        // The line end is stored as the host's standard output stores it.
+        if (*p == '\n') {
+            for (const char *end = host_line_end; *end != '\0'; ++end) put(*end);
+            ++p;
+            continue;
+        }
+        if (*p != '%') {
+            put(*p++);
+            continue;
+        }
+        int conversion_length = 0;
+        const Conversion c = conversion_at(p, conversion_length);
+        p += conversion_length;
+        const OperandSource source = field < e.operand_count ? e.operands[field] : reg;
+        ++field;
+        const std::uint8_t form = c == Conversion::space_hex2;
+        switch (source) {
+        case OperandSource::reg:
+            put(char('0' + (opcode & 7)));
+            break;
+        case OperandSource::addr11:
+            // 0 to 7ffh: a zero, opcode bits 7 to 5, then the second byte.
+            put('0');
+            put(hex_pairs.of[(opcode >> 5) & 7][1]);
+            claim(layout.second_offset, 2);
+            break;
+        case OperandSource::byte2:
+            layout.second_form = form;
+            claim(layout.second_offset, 2);
+            break;
+        case OperandSource::byte3:
+            layout.third_form = form;
+            claim(layout.third_offset, 2);
+            break;
+        case OperandSource::rel2:
+        case OperandSource::rel3:
+            layout.target_from_third = source == rel3;
+            claim(layout.target_offset, 4);
+            break;
+        }
+    }
+    layout.length = std::uint8_t(fits ? length : 255);
+    return layout;
+}
+
+// Each opcode's layout, in opcode order.
+constexpr std::array<MnemonicLayout, 256> split_templates() {
+    std::array<MnemonicLayout, 256> layouts{};
+    for (int opcode = 0; opcode < 256; ++opcode)
+        layouts[std::size_t(opcode)] = split_template(opcode_table[std::size_t(opcode)], opcode);
+    return layouts;
+}
+
+constexpr std::array<MnemonicLayout, 256> mnemonic_layouts = split_templates();
 
 // Compile-time checks of the table's invariants.
 
@@ -486,9 +509,8 @@ constexpr bool has_operand(const OpcodeEntry &e, OperandSource s) {
     return false;
 }
 
-// The layout holds the whole expanded text, and a field's word store never
-// covers a field stored before it (the second byte's, then the third's,
-// then the target's), nor leaves the layout's text.
+// The layout holds the whole expanded text and each used field inside it,
+// and no two used fields share a byte.
 constexpr bool layout_is_sound(const MnemonicLayout &layout) {
     if (layout.length > unused_field) return false;
     const int offsets[3] = {layout.second_offset, layout.third_offset, layout.target_offset};
@@ -498,7 +520,8 @@ constexpr bool layout_is_sound(const MnemonicLayout &layout) {
         if (offsets[i] + widths[i] > layout.length) return false;
         for (int before = 0; before < i; ++before) {
             if (offsets[before] == unused_field) continue;
-            if (offsets[before] + widths[before] > offsets[i] && offsets[before] < offsets[i] + 4)
+            if (offsets[before] + widths[before] > offsets[i] &&
+                offsets[before] < offsets[i] + widths[i])
                 return false;
         }
     }
@@ -512,10 +535,7 @@ constexpr bool row_is_sound(int opcode) {
     for (int i = 0; i < e.operand_count; ++i)
         if (!inside_instruction(e.operands[i], e.byte_count)) return false;
     if (!ends_in(e.template_text, "\n")) return false;
-    int length = 0;
-    while (e.template_text[length] != '\0') ++length;
-    if (23 + length > max_line_length) return false;
-    if (!layout_is_sound(e.layout)) return false;
+    if (!layout_is_sound(mnemonic_layouts[std::size_t(opcode)])) return false;
     if (ends_in(e.template_text, "\r\n") != (opcode == 0x04)) return false;
     if (opcode & 0x08) {
         // A register row: eight opcodes, one template naming Rn.
@@ -534,21 +554,22 @@ constexpr bool row_is_sound(int opcode) {
     return true;
 }
 
-constexpr bool all_rows_sound() {
+// The first opcode whose row breaks an invariant above, or -1.
+constexpr int first_unsound_row() {
     for (int opcode = 0; opcode < 256; ++opcode)
-        if (!row_is_sound(opcode)) return false;
+        if (!row_is_sound(opcode)) return opcode;
+    return -1;
+}
+
+// Takes the opcode as a template argument so that the message of a failed
+// check names it, in decimal: compilers print the arguments of the template
+// that they were instantiating, while not all print the values compared.
+template <int opcode>
+constexpr bool no_unsound_row() {
+    static_assert(opcode == -1, "the row of this opcode breaks the table's invariants");
     return true;
 }
-static_assert(all_rows_sound(), "an opcode row breaks the table's invariants");
-
-// Stores a field's word: the layout's text there, NUL where the digits go,
-// ORed with the digits.
-void put_field(char *out, const MnemonicLayout &layout, std::uint8_t offset, std::uint32_t digits) {
-    std::uint32_t word;
-    std::memcpy(&word, layout.text + offset, sizeof word);
-    word |= digits;
-    std::memcpy(out + offset, &word, sizeof word);
-}
+static_assert(no_unsound_row<first_unsound_row()>());
 
 }  // namespace
 
@@ -561,21 +582,18 @@ const OpcodeEntry &lookup_opcode(std::uint8_t opcode) {
 // each field, so no case is left over. The text is put together without a
 // branch: the layout is copied whole and all three fields are stored, an
 // unused one past the end of the text.
-char *render_mnemonic(const OpcodeEntry &entry, const ListingCursor &cursor, char *out) {
-    const MnemonicLayout &layout = entry.layout;
+char *render_mnemonic(const ListingCursor &cursor, char *out) {
+    const MnemonicLayout &layout = mnemonic_layouts[std::uint8_t(cursor.opcode)];
     const unsigned second = cursor.second_byte;
     const unsigned third = cursor.third_byte;
     // Relative targets count from the next instruction's address.
     const std::uint8_t displacement = layout.target_from_third ? third : second;
     const unsigned target = std::uint16_t(cursor.address_counter + std::int8_t(displacement));
-    // "%2x" shows a value below 10h with a space, not a zero, in front.
-    const std::uint32_t second_pad = std::uint32_t(second < 16) * first_byte_word(layout.second_pad);
-    const std::uint32_t third_pad = std::uint32_t(third < 16) * first_byte_word(layout.third_pad);
 
     std::memcpy(out, layout.text, sizeof layout.text);
-    put_field(out, layout, layout.second_offset, join_halves(hex_pairs.of[second], 0) - second_pad);
-    put_field(out, layout, layout.third_offset, join_halves(hex_pairs.of[third], 0) - third_pad);
-    put_field(out, layout, layout.target_offset,
-              join_halves(hex_pairs.of[target >> 8], hex_pairs.of[target & 0xff]));
+    std::memcpy(out + layout.second_offset, field_pairs[layout.second_form].of[second], 2);
+    std::memcpy(out + layout.third_offset, field_pairs[layout.third_form].of[third], 2);
+    std::memcpy(out + layout.target_offset, field_pairs[0].of[target >> 8], 2);
+    std::memcpy(out + layout.target_offset + 2, field_pairs[0].of[target & 0xff], 2);
     return out + layout.length;
 }

@@ -25,7 +25,8 @@ bool is_hex_pair(const char *text, unsigned value) {
 // the instruction text with a single line end.
 void check_line(const char *line, std::size_t length, std::size_t offset,
                 const std::uint8_t *data, std::size_t size, int byte_count) {
-    require(length > 23 && length <= std::size_t(max_line_length), "line length");
+    require(length > std::size_t(code_columns) && length <= std::size_t(line_store_size),
+            "line length");
     require(std::memchr(line, '\n', length) == line + length - 1, "one line end, at the end");
     unsigned address = unsigned(offset & 0xffff);
     require(is_hex_pair(line, address >> 8) && is_hex_pair(line + 2, address & 0xff),
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ListingCursor cursor{};
     cursor.input_stream = fmemopen(const_cast<std::uint8_t *>(data), size, "rb");
     require(cursor.input_stream != nullptr, "fmemopen");
-    char line[max_line_length];
+    char line[line_store_size];
     std::size_t offset = 0;
     int last_length = 0;
     while ((cursor.opcode = getc_unlocked(cursor.input_stream)) != EOF) {

@@ -42,8 +42,8 @@ TEST(RenderMnemonic, MatchesPrintfForEveryOpcode) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
                     std::snprintf(expected, sizeof expected, entry.template_text, v[0], v[1], v[2]);
 #pragma GCC diagnostic pop
-                    char text[max_line_length];
-                    char *end = render_mnemonic(entry, cursor, text);
+                    char text[mnemonic_store_size];
+                    char *end = render_mnemonic(cursor, text);
                     ASSERT_EQ(std::string(text, end), expected)
                         << "opcode " << op << " bytes " << int(b2) << "," << int(b3)
                         << " counter " << counter;
