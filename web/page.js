@@ -238,6 +238,19 @@
     return (((address + 2) & 0xffff) & 0xf800) | shown;
   }
 
+  // The direct and bit addresses in a line's instruction text that have a
+  // name: where each stands, its text and the name.
+  function namedOperands(text) {
+    const named = [];
+    const operands = /\[([0-9a-f ]{2})\]|!([0-9a-f]{2})/g;
+    operands.lastIndex = 23;
+    for (let found; (found = operands.exec(text)) !== null;) {
+      const name = found[1] !== undefined ? registerNames[parseInt(found[1], 16)] : bitName(parseInt(found[2], 16));
+      if (name) named.push({ index: found.index, operand: found[0], name });
+    }
+    return named;
+  }
+
   // A listing line as the row shows it: the text, with the jump target as a
   // link and each named register or bit described by its name.
   function fillRow(row, line) {
@@ -250,19 +263,15 @@
     }
     const target = jumpTarget(address, text);
     const end = target >= 0 ? text.length - 4 : text.length;
-    const operands = /\[([0-9a-f ]{2})\]|!([0-9a-f]{2})/g;
-    operands.lastIndex = 23;
     let at = 0;
-    for (let found; (found = operands.exec(text)) !== null && found.index < end;) {
-      const name = found[1] !== undefined ? registerNames[parseInt(found[1], 16)] : bitName(parseInt(found[2], 16));
-      if (!name) continue;
-      row.append(text.slice(at, found.index));
+    for (const { index, operand, name } of namedOperands(text)) {
+      row.append(text.slice(at, index));
       const span = document.createElement('span');
       span.className = 'register';
       span.title = name;
-      span.textContent = found[0];
+      span.textContent = operand;
       row.append(span);
-      at = found.index + found[0].length;
+      at = index + operand.length;
     }
     row.append(text.slice(at, end));
     if (target >= 0) {
@@ -321,7 +330,13 @@
     selection.focus = focus;
     copyLines.disabled = anchor < 0;
     const [low, high] = selectedRange();
-    if (anchor >= 0) listingStatus.textContent = `Selected: lines ${count(low + 1)} to ${count(high + 1)}, ${count(high - low + 1)} in all`;
+    if (anchor >= 0 && low === high) {
+      const text = decoder.decode(lineBytes(low));
+      const names = lineAddress(low) < 0 ? [] : namedOperands(text).map((n) => `${n.operand} is ${n.name}`);
+      listingStatus.textContent = [`Selected: line ${count(low + 1)}`, ...names].join('; ');
+    } else if (anchor >= 0) {
+      listingStatus.textContent = `Selected: lines ${count(low + 1)} to ${count(high + 1)}, ${count(high - low + 1)} in all`;
+    }
     renderRows();
   }
 
@@ -558,30 +573,36 @@
     return true;
   }
 
-  // The matching lines that begin and end in block `b`, from byte `from` on
-  // (a line that crosses into the next block is looked at whole, apart).
-  function findInBlock(b, from, until, query) {
+  // Looks for matches in block `b` from `scan.at` to `until` (the lines
+  // that begin and end in the block; one that crosses into the next block
+  // is looked at whole, apart) until `deadline`; `scan` keeps the place.
+  // The next places of the first character in either case are kept, so each
+  // is looked for once.
+  function findInBlock(b, scan, until, query, deadline) {
     const bytes = listing.blocks[b];
     const feeds = listing.lineFeeds[b];
+    const last = until - query.length;
     const first = query[0];
     const other = first >= 97 && first <= 122 ? first - 32 : first;
-    let k = 0;
-    let at = from;
-    while (at <= until - query.length) {
-      let hit = bytes.indexOf(first, at);
-      if (other !== first) {
-        const upper = bytes.indexOf(other, at);
-        if (upper >= 0 && (hit < 0 || upper < hit)) hit = upper;
-      }
-      if (hit < 0 || hit > until - query.length) break;
+    let nextFirst = -2;
+    let nextOther = -2;
+    let checked = 0;
+    while (scan.at <= last) {
+      if (++checked % 4096 === 0 && performance.now() > deadline) return false;
+      if (nextFirst !== -1 && nextFirst < scan.at) nextFirst = bytes.indexOf(first, scan.at);
+      if (other !== first && nextOther !== -1 && nextOther < scan.at) nextOther = bytes.indexOf(other, scan.at);
+      let hit = nextFirst;
+      if (other !== first && nextOther >= 0 && (hit < 0 || nextOther < hit)) hit = nextOther;
+      if (hit < 0 || hit > last) break;
       if (!matchesAt(bytes, hit, query)) {
-        at = hit + 1;
+        scan.at = hit + 1;
         continue;
       }
-      while (k < feeds.length && feeds[k] <= hit) ++k;
-      addMatch(listing.feedsBefore[b] + k);
-      at = k < feeds.length ? feeds[k] : until;
+      while (scan.k < feeds.length && feeds[scan.k] <= hit) ++scan.k;
+      addMatch(listing.feedsBefore[b] + scan.k);
+      scan.at = scan.k < feeds.length ? feeds[scan.k] : until;
     }
+    return true;
   }
 
   function startFind() {
@@ -596,20 +617,24 @@
     const current = { listing, query, text, lines: new Uint32Array(1024), count: 0, current: -1, done: false, cancelled: false };
     find = current;
     let block = 0;
+    let scan = null;
     const slice = () => {
       if (current.cancelled || listing !== current.listing) return;
-      const end = performance.now() + 8;
+      const deadline = performance.now() + 8;
       const { blocks, lineFeeds } = listing;
-      while (block < blocks.length && performance.now() < end) {
+      while (block < blocks.length && performance.now() < deadline) {
         const feeds = lineFeeds[block];
         const previousEndsLine = block === 0 || blocks[block - 1].at(-1) === 10;
-        if (!previousEndsLine) {
-          const line = listing.feedsBefore[block];
-          if (decoder.decode(lineBytes(line)).toLowerCase().includes(text)) addMatch(line);
+        if (!scan) {
+          if (!previousEndsLine) {
+            const line = listing.feedsBefore[block];
+            if (decoder.decode(lineBytes(line)).toLowerCase().includes(text)) addMatch(line);
+          }
+          scan = { at: previousEndsLine ? 0 : feeds.length > 0 ? feeds[0] : blocks[block].length, k: 0 };
         }
-        const from = previousEndsLine ? 0 : feeds.length > 0 ? feeds[0] : blocks[block].length;
         const until = block + 1 < blocks.length && feeds.length > 0 ? feeds[feeds.length - 1] : blocks[block].length;
-        if (from < until) findInBlock(block, from, until, query);
+        if (!findInBlock(block, scan, until, query, deadline)) break;
+        scan = null;
         ++block;
       }
       current.done = block >= blocks.length;
