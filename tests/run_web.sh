@@ -34,4 +34,4 @@ PAGE=build-web/vespin-plovan.html \
 VESPIN=build/disassembler/vespin \
 PLOVAN=build/rom_converter/plovan \
 OUT_DIR=build-web/web-test \
-    node --test web/test/browser.test.js
+    node --test web/test/browser.test.js web/test/viewer.test.js

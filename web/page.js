@@ -19,11 +19,13 @@
     return bytes;
   };
   const wasm = { vespin: embeddedWasm('vespin-module'), plovan: embeddedWasm('plovan-module') };
-  function toolWorker(warmUp) {
+  function toolWorker() {
     const worker = new Worker(toolWorkerUrl);
-    worker.postMessage({ type: 'modules', vespin: wasm.vespin, plovan: wasm.plovan, warmUp });
+    worker.postMessage({ type: 'modules', vespin: wasm.vespin, plovan: wasm.plovan });
     return worker;
   }
+  const unreadable = (name) =>
+    `${name} cannot be read: it was changed, moved or removed after it was chosen. Choose the file again.`;
   const decoder = new TextDecoder();
   const count = (n) => n.toLocaleString('en-US');
 
@@ -72,6 +74,14 @@
   const region = byId('listing');
   const spacer = byId('listing-spacer');
   const rowsBox = byId('listing-rows');
+  const listingProgress = byId('listing-progress');
+  const cancelListing = byId('cancel-listing');
+  const copyLines = byId('copy-lines');
+  const backButton = byId('back');
+  const findInput = byId('find');
+  const findStatus = byId('find-status');
+  const nextMatch = byId('next-match');
+  const previousMatch = byId('previous-match');
 
   const rowHeight = 20;             // px, as .row in the style sheet
   const maxSpacerHeight = 8000000;  // px, well below what a browser can lay out
@@ -189,6 +199,94 @@
     renderRows();
   }
 
+  // Names of the standard 8051 and 8052 special function registers, and of
+  // the bits of those whose address is a multiple of 8, as the manuals give
+  // them; a port bit without a name of its own is the port and bit number.
+  const registerNames = {
+    0x80: 'P0', 0x81: 'SP', 0x82: 'DPL', 0x83: 'DPH', 0x87: 'PCON', 0x88: 'TCON', 0x89: 'TMOD',
+    0x8a: 'TL0', 0x8b: 'TL1', 0x8c: 'TH0', 0x8d: 'TH1', 0x90: 'P1', 0x98: 'SCON', 0x99: 'SBUF',
+    0xa0: 'P2', 0xa8: 'IE', 0xb0: 'P3', 0xb8: 'IP', 0xc8: 'T2CON', 0xca: 'RCAP2L', 0xcb: 'RCAP2H',
+    0xcc: 'TL2', 0xcd: 'TH2', 0xd0: 'PSW', 0xe0: 'ACC', 0xf0: 'B',
+  };
+  const bitNames = {
+    0x88: ['IT0', 'IE0', 'IT1', 'IE1', 'TR0', 'TF0', 'TR1', 'TF1'],
+    0x90: ['T2', 'T2EX'],
+    0x98: ['RI', 'TI', 'RB8', 'TB8', 'REN', 'SM2', 'SM1', 'SM0'],
+    0xa8: ['EX0', 'ET0', 'EX1', 'ET1', 'ES', 'ET2', '', 'EA'],
+    0xb0: ['RXD', 'TXD', 'INT0', 'INT1', 'T0', 'T1', 'WR', 'RD'],
+    0xb8: ['PX0', 'PT0', 'PX1', 'PT1', 'PS', 'PT2'],
+    0xc8: ['CP/RL2', 'C/T2', 'TR2', 'EXEN2', 'TCLK', 'RCLK', 'EXF2', 'TF2'],
+    0xd0: ['P', '', 'OV', 'RS0', 'RS1', 'F0', 'AC', 'CY'],
+  };
+  function bitName(address) {
+    const register = registerNames[address & 0xf8];
+    if (!register) return null;
+    const own = (bitNames[address & 0xf8] || [])[address & 7];
+    const place = `${register}.${address & 7}`;
+    return own ? `${own} (${place})` : place;
+  }
+
+  // The jumps and calls whose last four digits are their target. An AJMP
+  // or ACALL shows the eleven bits that it holds; its target lies in the
+  // 2 KiB page of the next instruction.
+  const jumps = /^(LJMP|LCALL|AJMP|ACALL|SJMP|JC|JNC|JZ|JNZ|JB|JNB|JBC|CJNE|DJNZ) /;
+  function jumpTarget(address, text) {
+    const found = jumps.exec(text.slice(23));
+    if (!found) return -1;
+    const shown = parseInt(text.slice(-4), 16);
+    if (found[1] !== 'AJMP' && found[1] !== 'ACALL') return shown;
+    return (((address + 2) & 0xffff) & 0xf800) | shown;
+  }
+
+  // The direct and bit addresses in a line's instruction text that have a
+  // name: where each stands, its text and the name.
+  function namedOperands(text) {
+    const named = [];
+    const operands = /\[([0-9a-f ]{2})\]|!([0-9a-f]{2})/g;
+    operands.lastIndex = 23;
+    for (let found; (found = operands.exec(text)) !== null;) {
+      const name = found[1] !== undefined ? registerNames[parseInt(found[1], 16)] : bitName(parseInt(found[2], 16));
+      if (name) named.push({ index: found.index, operand: found[0], name });
+    }
+    return named;
+  }
+
+  // A listing line as the row shows it: the text, with the jump target as a
+  // link and each named register or bit described by its name.
+  function fillRow(row, line) {
+    const text = decoder.decode(lineBytes(line));
+    const address = lineAddress(line);
+    row.textContent = '';
+    if (address < 0) {
+      row.textContent = text;
+      return;
+    }
+    const target = jumpTarget(address, text);
+    const end = target >= 0 ? text.length - 4 : text.length;
+    let at = 0;
+    for (const { index, operand, name } of namedOperands(text)) {
+      row.append(text.slice(at, index));
+      const span = document.createElement('span');
+      span.className = 'register';
+      span.title = name;
+      span.textContent = operand;
+      row.append(span);
+      at = index + operand.length;
+    }
+    row.append(text.slice(at, end));
+    if (target >= 0) {
+      const link = document.createElement('a');
+      link.href = '#';
+      link.className = 'jump';
+      link.dataset.target = target;
+      link.dataset.from = line;
+      link.textContent = text.slice(end);
+      if (target !== parseInt(link.textContent, 16))
+        link.title = `goes to ${target.toString(16).padStart(4, '0')}`;
+      row.append(link);
+    }
+  }
+
   function renderRows() {
     const lines = listing ? listing.lines : 0;
     const first = Math.floor(view.top / rowHeight);
@@ -203,17 +301,156 @@
     rowsBox.style.height = `${region.clientHeight}px`;
     rowsBox.style.transform = `translateY(${region.scrollTop}px)`;
     rowsBox.style.setProperty('--offset', `${first * rowHeight - view.top}px`);
+    const [low, high] = selectedRange();
     for (let k = 0; k < wanted; ++k) {
       const row = rowsBox.children[k];
       const line = first + k < lines ? first + k : -1;
       if (row.line !== line) {
         row.line = line;
-        row.textContent = line >= 0 ? decoder.decode(lineBytes(line)) : '';
+        if (line >= 0) fillRow(row, line);
+        else row.textContent = '';
       }
       row.classList.toggle('target', line >= 0 && line === view.target);
+      row.classList.toggle('selected', line >= 0 && line >= low && line <= high);
       if (line >= 0 && line === view.target) row.setAttribute('aria-current', 'true');
       else row.removeAttribute('aria-current');
     }
+  }
+
+  // ---- Selecting and copying lines ------------------------------------
+
+  // The selection is of lines, not of row elements: from `anchor` to
+  // `focus`, either way round, or none when anchor is -1.
+  const selection = { anchor: -1, focus: -1 };
+  const selectedRange = () => (selection.anchor < 0 ? [-1, -2]
+    : [Math.min(selection.anchor, selection.focus), Math.max(selection.anchor, selection.focus)]);
+
+  function select(anchor, focus) {
+    selection.anchor = anchor;
+    selection.focus = focus;
+    copyLines.disabled = anchor < 0;
+    const [low, high] = selectedRange();
+    if (anchor >= 0 && low === high) {
+      const text = decoder.decode(lineBytes(low));
+      const names = lineAddress(low) < 0 ? [] : namedOperands(text).map((n) => `${n.operand} is ${n.name}`);
+      listingStatus.textContent = [`Selected: line ${count(low + 1)}`, ...names].join('; ');
+    } else if (anchor >= 0) {
+      listingStatus.textContent = `Selected: lines ${count(low + 1)} to ${count(high + 1)}, ${count(high - low + 1)} in all`;
+    }
+    renderRows();
+  }
+
+  // Shows `line` in the view, scrolling only when it is out of sight.
+  function bringIntoView(line) {
+    const top = line * rowHeight;
+    if (top < view.top) scrollListingTo(top);
+    else if (top + rowHeight > view.top + region.clientHeight) scrollListingTo(top + rowHeight - region.clientHeight);
+    else renderRows();
+  }
+
+  // The selected lines as the listing holds them, line ends included.
+  function selectedText() {
+    const [low, high] = selectedRange();
+    const end = high + 1 < listing.lines ? lineStart(high + 1) : listing.total;
+    return decoder.decode(bytesBetween(lineStart(low), end));
+  }
+
+  let copyRequested = false;
+  document.addEventListener('copy', (event) => {
+    if (!copyRequested && !region.contains(document.activeElement)) return;
+    if (!listing || selection.anchor < 0) return;
+    event.preventDefault();
+    try {
+      event.clipboardData.setData('text/plain', selectedText());
+    } catch {
+      listingStatus.textContent = 'Too many lines to copy at once: download the listing instead';
+    }
+  });
+  copyLines.addEventListener('click', () => {
+    copyRequested = true;
+    document.execCommand('copy');
+    copyRequested = false;
+  });
+
+  rowsBox.addEventListener('click', (event) => {
+    const link = event.target.closest('a.jump');
+    if (link) {
+      event.preventDefault();
+      followJump(Number(link.dataset.from), Number(link.dataset.target));
+      return;
+    }
+    const row = event.target.closest('.row');
+    if (!row || row.line < 0) return;
+    if (event.shiftKey && selection.anchor >= 0) select(selection.anchor, row.line);
+    else select(row.line, row.line);
+  });
+  // A Shift+click extends the selection; it should not select page text.
+  rowsBox.addEventListener('mousedown', (event) => { if (event.shiftKey) event.preventDefault(); });
+
+  // ---- Going to a line: addresses, jump targets, matches, Back --------
+
+  // Where the user was before each jump to another place, latest last.
+  const history = [];
+
+  function showLine(line) {
+    view.target = line;
+    const top = line * rowHeight;
+    if (top < view.top || top + rowHeight > view.top + region.clientHeight)
+      scrollListingTo(top - Math.floor(region.clientHeight / rowHeight / 3) * rowHeight);
+    else renderRows();
+  }
+
+  function rememberPlace() {
+    history.push({ top: view.top, target: view.target });
+    backButton.disabled = false;
+  }
+
+  function goBack() {
+    const place = history.pop();
+    backButton.disabled = history.length === 0;
+    if (!place) return;
+    view.target = place.target;
+    scrollListingTo(place.top);
+    listingStatus.textContent = 'Back';
+  }
+  backButton.addEventListener('click', goBack);
+
+  const hex4 = (value) => value.toString(16).padStart(4, '0');
+
+  // The line of `address` in the same pass through the address space as
+  // line `from`: addresses rise line by line within a pass, so the search
+  // runs from `from` towards the address until it passes it. Gives the
+  // line, or { inside: line } when the address lies within an instruction,
+  // or { past: true } when no line of the pass reaches it.
+  function lineInPass(from, address) {
+    const start = lineAddress(from);
+    const step = address >= start ? 1 : -1;
+    let previous = from;
+    let line = from;
+    for (; line >= 0 && line < listing.lines; line += step) {
+      const at = lineAddress(line);
+      if (at < 0 || (step > 0 ? at < lineAddress(previous) : at > lineAddress(previous))) break;
+      if (at === address) return line;
+      if (step > 0 ? at > address : at < address) return { inside: step > 0 ? previous : line };
+      previous = line;
+    }
+    return line === listing.lines ? { past: true } : { inside: previous };
+  }
+
+  function followJump(from, address) {
+    const found = lineInPass(from, address);
+    rememberPlace();
+    if (typeof found === 'number') {
+      showLine(found);
+      listingStatus.textContent = `Jump target ${hex4(address)}: line ${count(found + 1)}`;
+    } else if (found.inside !== undefined) {
+      showLine(found.inside);
+      listingStatus.textContent = `Jump target ${hex4(address)} has no line of its own: it lies inside the instruction at ${hex4(lineAddress(found.inside))}`;
+    } else {
+      showLine(from);
+      listingStatus.textContent = `Jump target ${hex4(address)} has no line of its own: it lies past the end of the image`;
+    }
+    region.focus({ preventScroll: true });
   }
 
   region.addEventListener('scroll', () => {
@@ -231,7 +468,29 @@
     scrollListingTo(view.top + event.deltaY * unit);
   }, { passive: false });
   region.addEventListener('keydown', (event) => {
-    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    if (event.altKey && event.key === 'ArrowLeft') {
+      event.preventDefault();
+      goBack();
+      return;
+    }
+    if (event.altKey || event.metaKey) return;
+    if (event.ctrlKey) {
+      if (event.key === 'a' && listing && listing.lines > 0) {
+        event.preventDefault();
+        select(0, listing.lines - 1);
+      }
+      return;
+    }
+    if (event.shiftKey && (event.key === 'ArrowDown' || event.key === 'ArrowUp') && listing && listing.lines > 0) {
+      event.preventDefault();
+      const start = Math.min(Math.floor(view.top / rowHeight), listing.lines - 1);
+      const anchor = selection.anchor >= 0 ? selection.anchor : start;
+      const from = selection.anchor >= 0 ? selection.focus : start;
+      const focus = Math.min(Math.max(from + (event.key === 'ArrowDown' ? 1 : -1), 0), listing.lines - 1);
+      select(anchor, focus);
+      bringIntoView(focus);
+      return;
+    }
     const page = Math.max(rowHeight, region.clientHeight - rowHeight);
     const moves = {
       ArrowDown: rowHeight, ArrowUp: -rowHeight, PageDown: page, PageUp: -page,
@@ -265,8 +524,8 @@
       listingStatus.textContent = `No line at or before address ${text}`;
       return;
     }
-    view.target = found;
-    scrollListingTo(found * rowHeight);
+    rememberPlace();
+    showLine(found);
     listingStatus.textContent = `Address ${text}: line ${count(found + 1)} of ${count(listing.lines)}`;
   }
   addressInput.addEventListener('input', () => {
@@ -279,54 +538,167 @@
     else listingStatus.textContent = 'An address is four hex digits, 0000 to ffff';
   });
 
+  // ---- Find -----------------------------------------------------------
+
+  // The lines that hold the text in `find`, in any case, counted over the
+  // whole listing in slices of a few milliseconds, so that the page keeps
+  // answering; `current` is the match shown (-1 before the first).
+  const foldCase = new Uint8Array(256).map((_, c) => (c >= 65 && c <= 90 ? c + 32 : c));
+  let find = null;
+
+  function showFindStatus() {
+    if (!find) {
+      findStatus.textContent = '';
+      return;
+    }
+    const total = find.done ? count(find.count) : `${count(find.count)} so far`;
+    findStatus.textContent = find.count === 0 && find.done ? 'No match'
+      : `${find.current >= 0 ? count(find.current + 1) : 0} of ${total}`;
+    nextMatch.disabled = previousMatch.disabled = find.count === 0;
+  }
+
+  function addMatch(line) {
+    if (find.count > 0 && find.lines[find.count - 1] === line) return;
+    if (find.count === find.lines.length) {
+      const larger = new Uint32Array(find.lines.length * 2);
+      larger.set(find.lines);
+      find.lines = larger;
+    }
+    find.lines[find.count++] = line;
+  }
+
+  // Whether `bytes` holds the folded query at `at`.
+  function matchesAt(bytes, at, query) {
+    for (let i = 1; i < query.length; ++i) if (foldCase[bytes[at + i]] !== query[i]) return false;
+    return true;
+  }
+
+  // Looks for matches in block `b` from `scan.at` to `until` (the lines
+  // that begin and end in the block; one that crosses into the next block
+  // is looked at whole, apart) until `deadline`; `scan` keeps the place.
+  // The next places of the first character in either case are kept, so each
+  // is looked for once.
+  function findInBlock(b, scan, until, query, deadline) {
+    const bytes = listing.blocks[b];
+    const feeds = listing.lineFeeds[b];
+    const last = until - query.length;
+    const first = query[0];
+    const other = first >= 97 && first <= 122 ? first - 32 : first;
+    let nextFirst = -2;
+    let nextOther = -2;
+    let checked = 0;
+    while (scan.at <= last) {
+      if (++checked % 4096 === 0 && performance.now() > deadline) return false;
+      if (nextFirst !== -1 && nextFirst < scan.at) nextFirst = bytes.indexOf(first, scan.at);
+      if (other !== first && nextOther !== -1 && nextOther < scan.at) nextOther = bytes.indexOf(other, scan.at);
+      let hit = nextFirst;
+      if (other !== first && nextOther >= 0 && (hit < 0 || nextOther < hit)) hit = nextOther;
+      if (hit < 0 || hit > last) break;
+      if (!matchesAt(bytes, hit, query)) {
+        scan.at = hit + 1;
+        continue;
+      }
+      while (scan.k < feeds.length && feeds[scan.k] <= hit) ++scan.k;
+      addMatch(listing.feedsBefore[b] + scan.k);
+      scan.at = scan.k < feeds.length ? feeds[scan.k] : until;
+    }
+    return true;
+  }
+
+  function startFind() {
+    if (find) find.cancelled = true;
+    find = null;
+    const text = findInput.value.toLowerCase();
+    if (!listing || listingRunning || text === '') {
+      showFindStatus();
+      return;
+    }
+    const query = new TextEncoder().encode(text).map((c) => foldCase[c]);
+    const current = { listing, query, text, lines: new Uint32Array(1024), count: 0, current: -1, done: false, cancelled: false };
+    find = current;
+    let block = 0;
+    let scan = null;
+    const slice = () => {
+      if (current.cancelled || listing !== current.listing) return;
+      const deadline = performance.now() + 8;
+      const { blocks, lineFeeds } = listing;
+      while (block < blocks.length && performance.now() < deadline) {
+        const feeds = lineFeeds[block];
+        const previousEndsLine = block === 0 || blocks[block - 1].at(-1) === 10;
+        if (!scan) {
+          if (!previousEndsLine) {
+            const line = listing.feedsBefore[block];
+            if (decoder.decode(lineBytes(line)).toLowerCase().includes(text)) addMatch(line);
+          }
+          scan = { at: previousEndsLine ? 0 : feeds.length > 0 ? feeds[0] : blocks[block].length, k: 0 };
+        }
+        const until = block + 1 < blocks.length && feeds.length > 0 ? feeds[feeds.length - 1] : blocks[block].length;
+        if (!findInBlock(block, scan, until, query, deadline)) break;
+        scan = null;
+        ++block;
+      }
+      current.done = block >= blocks.length;
+      if (current.current < 0 && current.count > 0) goToMatch(0, false);
+      showFindStatus();
+      if (!current.done) setTimeout(slice, 0);
+    };
+    slice();
+  }
+
+  function goToMatch(index, remember = true) {
+    if (remember) rememberPlace();
+    find.current = index;
+    showLine(find.lines[index]);
+    showFindStatus();
+  }
+
+  // The next match after the line shown, or the one before, round the end.
+  function stepMatch(step) {
+    if (!find || find.count === 0) return;
+    const next = find.current < 0 ? 0 : (find.current + step + find.count) % find.count;
+    goToMatch(next);
+  }
+
+  let findTimer = 0;
+  findInput.addEventListener('input', () => {
+    clearTimeout(findTimer);
+    findTimer = setTimeout(startFind, 150);
+  });
+  findInput.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter') return;
+    event.preventDefault();
+    if (!find || find.text !== findInput.value.toLowerCase()) {
+      clearTimeout(findTimer);
+      startFind();
+      return;
+    }
+    stepMatch(event.shiftKey ? -1 : 1);
+  });
+  nextMatch.addEventListener('click', () => stepMatch(1));
+  previousMatch.addEventListener('click', () => stepMatch(-1));
+
+  // A new listing starts with no selection, mark, history or matches.
+  function resetListingView() {
+    view.target = -1;
+    selection.anchor = selection.focus = -1;
+    copyLines.disabled = true;
+    history.length = 0;
+    backButton.disabled = true;
+    if (find) find.cancelled = true;
+    find = null;
+    showFindStatus();
+  }
+
   downloadListing.addEventListener('click', () => {
     if (!listing) return;
     const stem = listing.name.replace(/\.[^.]*$/, '') || listing.name;
     save('listing', listing.blocks, `${stem}.lst`);
   });
 
-  // Fresh memory costs a page fault per 4 KiB on first write, and a listing
-  // fills over 20 times the image's size: on one thread that would take as
-  // long as the listing itself. So, for a large image, helper workers each
-  // write to a share of the blocks that the listing will need, in parallel,
-  // before the tool starts; the tool worker fills those first.
-  const listingBlockSize = 4 << 20;  // as in the tool worker
-  const listingBytesPerImageByte = 23;  // a little above random data's
-  const touchSource = `onmessage = (event) => {
-    const blocks = [];
-    for (let n = 0; n < event.data.count; ++n) {
-      const block = new Uint8Array(event.data.size);
-      for (let at = 0; at < block.length; at += 4096) block[at] = 0;
-      blocks.push(block);
-    }
-    postMessage(blocks, blocks.map((block) => block.buffer));
-  };`;
-  const touchWorkerUrl = URL.createObjectURL(new Blob([touchSource], { type: 'text/javascript' }));
-  const touchWorkers = Array.from({ length: Math.min(6, (navigator.hardwareConcurrency || 1) - 3) },
-                                  () => new Worker(touchWorkerUrl));
-
-  // Each helper answers its requests in order, so a reply goes to the
-  // oldest request still waiting.
-  const touchReplies = touchWorkers.map((worker) => {
-    const waiting = [];
-    worker.onmessage = (event) => waiting.shift()(event.data);
-    return waiting;
-  });
-  function listingBlocksFor(imageSize) {
-    const blocks = Math.ceil((imageSize * listingBytesPerImageByte) / listingBlockSize);
-    if (blocks < 4 || touchWorkers.length < 2) return Promise.resolve([]);
-    const share = Math.ceil(blocks / touchWorkers.length);
-    return Promise.all(touchWorkers.map((worker, k) => new Promise((resolve) => {
-      touchReplies[k].push(resolve);
-      worker.postMessage({ count: share, size: listingBlockSize });
-    }))).then((shares) => shares.flat());
-  }
-
-  // One worker runs vespin (kept warm between runs); a few indexing
-  // workers find the line feeds in its blocks while it writes them.
-  const indexWorkers = Array.from({ length: Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 1) - 2)) },
-                                  () => new Worker(indexWorkerUrl));
-  let vespinWorker = toolWorker(true);
+  // The workers start with the first listing: one runs vespin, a few find
+  // the line feeds in its blocks while it writes them.
+  let indexWorkers = null;
+  let vespinWorker = null;
   let listingRunning = false;
 
   function onIndexedBlock(event) {
@@ -341,27 +713,45 @@
     if (now - current.reported > 200) {
       current.reported = now;
       const percent = block.size > 0 ? Math.floor((100 * block.read) / block.size) : 100;
+      listingProgress.value = percent;
       listingStatus.textContent = `Listing ${current.name}: ${percent}% read, ${count(current.lineFeedCount)} lines`;
     }
     if (current.received === current.expected) finishListing(current);
   }
-  for (const worker of indexWorkers) worker.onmessage = onIndexedBlock;
+
+  // A run that ends or is cancelled leaves its worker behind only when it
+  // finished: a worker still listing is ended, and the next run makes one.
+  function stopListingRun() {
+    if (listingRunning && vespinWorker) {
+      vespinWorker.terminate();
+      vespinWorker = null;
+    }
+    listingRunning = false;
+    cancelListing.hidden = true;
+    listingProgress.hidden = true;
+  }
 
   function listImage(file) {
-    if (listingRunning) {
-      vespinWorker.terminate();
-      vespinWorker = toolWorker(true);
+    stopListingRun();
+    if (!indexWorkers) {
+      indexWorkers = Array.from({ length: Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 1) - 2)) },
+                                () => new Worker(indexWorkerUrl));
+      for (const worker of indexWorkers) worker.onmessage = onIndexedBlock;
     }
+    if (!vespinWorker) vespinWorker = toolWorker();
     const name = file.name || 'image.bin';
     const current = emptyListing(name);
     listing = current;
     listingRunning = true;
-    view.target = -1;
+    resetListingView();
     region.setAttribute('aria-busy', 'true');
     downloadListing.disabled = true;
     addressInput.disabled = true;
     layoutListing();
     listingStatus.textContent = `Listing ${name}…`;
+    listingProgress.value = 0;
+    listingProgress.hidden = false;
+    cancelListing.hidden = false;
 
     const ports = indexWorkers.map((worker) => {
       const channel = new MessageChannel();
@@ -372,23 +762,20 @@
     worker.onmessage = (event) => {
       const message = event.data;
       if (listing !== current) return;
-      if (message.type === 'failed') {
-        failListing(message.message);
-        return;
-      }
+      if (message.type === 'failed') failListing(`The listing failed: ${message.message}`);
+      else if (message.type === 'unreadable') failListing(unreadable(name));
+      else if (message.type === 'refused') failListing(`${name} is Intel HEX with a malformed record, ${message.message}; nothing is listed.`);
+      if (message.type !== 'listed') return;
       current.status = message.status;
       current.stderr = message.stderr;
       current.expected = message.blocks;
       if (current.received === current.expected) finishListing(current);
     };
     worker.postMessage({ tool: 'vespin', file, name, ports }, ports);
-    listingBlocksFor(file.size).then((blocks) => {
-      worker.postMessage({ type: 'blocks', blocks }, blocks.map((block) => block.buffer));
-    });
   }
 
   function finishListing(current) {
-    listingRunning = false;
+    stopListingRun();
     completeListing(current);
     layoutListing();
     const notes = [`${current.name}: ${count(current.lines)} lines, ${count(current.total)} bytes`];
@@ -399,16 +786,24 @@
     downloadListing.disabled = false;
     addressInput.disabled = false;
     region.setAttribute('aria-busy', 'false');
+    if (findInput.value !== '') startFind();
   }
 
   function failListing(text) {
-    listingRunning = false;
+    stopListingRun();
     listing = null;
     layoutListing();
-    listingStatus.textContent = `The listing failed: ${text}`;
+    listingStatus.textContent = text;
     region.setAttribute('aria-busy', 'false');
   }
 
+  cancelListing.addEventListener('click', () => {
+    if (listingRunning) failListing(`Listing ${listing.name} cancelled: nothing is listed.`);
+  });
+
+  // Choosing the same file again must list it again (it may have changed),
+  // so the input forgets its file whenever the chooser opens.
+  imageInput.addEventListener('click', () => { imageInput.value = ''; });
   imageInput.addEventListener('change', () => {
     if (imageInput.files.length > 0) listImage(imageInput.files[0]);
   });
@@ -424,13 +819,33 @@
   const messages = byId('messages');
   const exitStatus = byId('exit-status');
   const downloadOutput = byId('download-output');
-  let plovanWorker = toolWorker(false);
+  let plovanWorker = null;
   let converting = false;
   let output = null;
 
   const quoted = (word) => (/^[\w./:+-]+$/.test(word) ? word : `'${word.replace(/'/g, "'\\''")}'`);
 
-  exeInput.addEventListener('change', () => { convertButton.disabled = exeInput.files.length === 0; });
+  // The results of a run hold only for the inputs it had: any change of an
+  // input withdraws them, and ends a run that has not finished.
+  function withdrawResults() {
+    if (converting) {
+      plovanWorker.terminate();
+      plovanWorker = null;
+      converting = false;
+    }
+    output = null;
+    downloadOutput.hidden = true;
+    messages.textContent = '';
+    exitStatus.textContent = '';
+    commandLine.textContent = '';
+  }
+  exeInput.addEventListener('click', () => { exeInput.value = ''; });
+  exeInput.addEventListener('change', () => {
+    convertButton.disabled = exeInput.files.length === 0;
+    withdrawResults();
+  });
+  romSize.addEventListener('input', withdrawResults);
+  for (const box of switches) box.addEventListener('change', withdrawResults);
   acceptDrops(byId('converter'), exeInput);
 
   byId('convert-form').addEventListener('submit', (event) => {
@@ -445,10 +860,8 @@
     if (romSize.value !== '') args.push(romSize.value);
     for (const box of switches) if (box.checked) args.push(box.value);
 
-    if (converting) {
-      plovanWorker.terminate();
-      plovanWorker = toolWorker(false);
-    }
+    withdrawResults();
+    if (!plovanWorker) plovanWorker = toolWorker();
     converting = true;
     output = null;
     downloadOutput.hidden = true;
@@ -460,6 +873,10 @@
       const result = reply.data;
       if (result.type === 'failed') {
         exitStatus.textContent = `The run failed: ${result.message}`;
+        return;
+      }
+      if (result.type === 'unreadable') {
+        exitStatus.textContent = unreadable(file.name);
         return;
       }
       messages.textContent = decoder.decode(result.stdout);

@@ -64,9 +64,102 @@ async function freshInstance(tool, name, bytes) {
   return instance;
 }
 
+// The page lists what an Intel HEX file describes, not its text: a file
+// whose first line is a record (":" and at least ten hex digits) is one.
+const isHexDigit = (c) => (c >= 48 && c <= 57) || (c >= 65 && c <= 70) || (c >= 97 && c <= 102);
+const hexValue = (c) => (c <= 57 ? c - 48 : (c | 32) - 87);
+function looksLikeIntelHex(bytes) {
+  if (bytes.length < 11 || bytes[0] !== 58) return false;
+  let at = 1;
+  while (at < bytes.length && isHexDigit(bytes[at])) ++at;
+  return at >= 11 && (at === bytes.length || bytes[at] === 13 || bytes[at] === 10);
+}
+
+// Larger images would not fit a listing into the page's memory.
+const largestHexImage = 64 << 20;
+
+// The image that the records describe: each data byte at its address, the
+// gaps 00h, from address 0 to the last byte. Segment (02) and linear (04)
+// base records move the addresses; start addresses (03, 05) carry no bytes
+// of the image; the end record (01) ends the file. Gives { image } or
+// { error } naming the first malformed record's line.
+function intelHexImage(bytes) {
+  const text = new TextDecoder('latin1').decode(bytes);
+  const lines = text.split('\n');
+  const pieces = [];
+  let end = 0;
+  let segment = -1;
+  let upper = 0;
+  for (let n = 0; n < lines.length; ++n) {
+    const line = lines[n].replace(/\r$/, '');
+    const fail = (reason) => ({ error: `line ${n + 1}: ${reason}` });
+    if (line === '') continue;
+    if (line[0] !== ':') return fail('a record starts with ":"');
+    const bad = /[^0-9A-Fa-f]/.exec(line.slice(1));
+    if (bad) return fail(`"${bad[0]}" is not a hex digit`);
+    const digits = line.length - 1;
+    const count = digits >= 2 ? parseInt(line.slice(1, 3), 16) : -1;
+    if (digits < 10 || digits !== 2 * (count + 5)) return fail('the record\'s length does not match its byte count');
+    const record = new Uint8Array(count + 5);
+    let sum = 0;
+    for (let i = 0; i < record.length; ++i) {
+      record[i] = hexValue(line.charCodeAt(1 + 2 * i)) * 16 + hexValue(line.charCodeAt(2 + 2 * i));
+      sum += record[i];
+    }
+    if ((sum & 0xff) !== 0) return fail('the checksum does not match the record');
+    const offset = record[1] * 256 + record[2];
+    const type = record[3];
+    const data = record.subarray(4, 4 + count);
+    if (type === 0) {
+      const base = segment >= 0 ? segment * 16 : upper * 65536;
+      const wraps = segment >= 0 && offset + count > 0x10000;
+      for (let i = 0; i < count; i += wraps ? 1 : count) {
+        const at = base + (wraps ? (offset + i) & 0xffff : offset);
+        const part = wraps ? data.subarray(i, i + 1) : data;
+        if (at + part.length > largestHexImage)
+          return fail(`address ${at.toString(16).padStart(8, '0')} lies beyond the ${largestHexImage >> 20} MiB that the page lists`);
+        pieces.push({ at, part });
+        end = Math.max(end, at + part.length);
+      }
+    } else if (type === 1) {
+      break;
+    } else if (type === 2 || type === 4) {
+      if (count !== 2) return fail(`a record of type 0${type} holds two bytes`);
+      if (type === 2) segment = data[0] * 256 + data[1];
+      else [segment, upper] = [-1, data[0] * 256 + data[1]];
+    } else if (type !== 3 && type !== 5) {
+      return fail(`record type ${type.toString(16).padStart(2, '0')} is not one of 00 to 05`);
+    }
+  }
+  const image = new Uint8Array(end);
+  for (const { at, part } of pieces) image.set(part, at);
+  return { image };
+}
+
+// A file that changed or went away after it was chosen cannot be read.
+async function fileBytes(file) {
+  try {
+    return new Uint8Array(await file.arrayBuffer());
+  } catch {
+    return null;
+  }
+}
+
 async function runVespin(request) {
   const ports = request.ports;
-  const bytes = new Uint8Array(await request.file.arrayBuffer());
+  let bytes = await fileBytes(request.file);
+  if (bytes === null) {
+    self.postMessage({ type: 'unreadable' });
+    return;
+  }
+  if (looksLikeIntelHex(bytes)) {
+    const hex = intelHexImage(bytes);
+    if (hex.error) {
+      self.postMessage({ type: 'refused', message: hex.error });
+      return;
+    }
+    bytes = hex.image;
+  }
   const instance = await freshInstance('vespin', request.name, bytes);
   const FS = instance.FS;
   const inputNode = FS.lookupPath(request.name).node;
@@ -77,10 +170,7 @@ async function runVespin(request) {
     return inputSize;
   };
 
-  // Blocks made ready by the page come first; after them, fresh ones.
-  const ready = await readyBlocks();
-  const nextBlock = () => ready.pop() || new Uint8Array(listingBlockSize);
-  let block = nextBlock();
+  let block = new Uint8Array(listingBlockSize);
   let used = 0;
   let sequence = 0;
   const send = (filled) => {
@@ -96,7 +186,7 @@ async function runVespin(request) {
       data = data.subarray(n);
       if (used === block.length) {
         send(block);
-        block = nextBlock();
+        block = new Uint8Array(listingBlockSize);
         used = 0;
       }
     }
@@ -113,7 +203,11 @@ async function runVespin(request) {
 }
 
 async function runPlovan(request) {
-  const bytes = new Uint8Array(await request.file.arrayBuffer());
+  const bytes = await fileBytes(request.file);
+  if (bytes === null) {
+    self.postMessage({ type: 'unreadable' });
+    return;
+  }
   const instance = await freshInstance('plovan', request.stored, bytes);
   const FS = instance.FS;
   const stdout = byteCollector();
@@ -133,38 +227,6 @@ async function runPlovan(request) {
   self.postMessage(message, [message.stdout.buffer, message.stderr.buffer, ...outputs.map((o) => o.bytes.buffer)]);
 }
 
-// The engine first runs WebAssembly from quickly made code and swaps in
-// optimised code for functions that prove hot, but never inside a call that
-// is already running, and a listing is one long call. Listing a made-up
-// image first, with its output dropped, gets the listing loop optimised
-// before the user's first image.
-async function warmUp() {
-  const image = new Uint8Array(1 << 20);
-  let x = 8051;
-  for (let i = 0; i < image.length; ++i) {
-    x ^= x << 13;
-    x ^= x >>> 17;
-    x ^= x << 5;
-    image[i] = x;
-  }
-  for (let pass = 0; pass < 2; ++pass) {
-    const instance = await freshInstance('vespin', 'warm-up.bin', image.slice());
-    captureOutput(instance.FS, 1, () => {});
-    captureOutput(instance.FS, 2, () => {});
-    instance.callMain(['warm-up.bin']);
-  }
-}
-
-// Every listing request is followed by a message with the blocks that the
-// page made ready for it (perhaps none), which may come before or after
-// the request is taken up.
-const arrivedBlocks = [];
-const blockWaiters = [];
-function readyBlocks() {
-  if (arrivedBlocks.length > 0) return Promise.resolve(arrivedBlocks.shift());
-  return new Promise((resolve) => blockWaiters.push(resolve));
-}
-
 // Requests are handled one after another, after the modules are ready.
 let queue = Promise.resolve();
 
@@ -173,12 +235,6 @@ self.onmessage = (event) => {
   if (request.type === 'modules') {
     compiled.vespin = WebAssembly.compile(request.vespin);
     compiled.plovan = WebAssembly.compile(request.plovan);
-    if (request.warmUp) queue = queue.then(warmUp).catch(() => {});
-    return;
-  }
-  if (request.type === 'blocks') {
-    if (blockWaiters.length > 0) blockWaiters.shift()(request.blocks);
-    else arrivedBlocks.push(request.blocks);
     return;
   }
   const run = request.tool === 'vespin' ? runVespin : runPlovan;

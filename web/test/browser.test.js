@@ -297,7 +297,12 @@ describe('opened from file://', () => {
     fs.mkdirSync(path.dirname(sample));
     fs.copyFileSync(sampleImage, sample);
     await listThroughPage(page, sample);
-    await setField(page, 'Address', '0030');
+    // A found line, selected, so that the status names its bit.
+    await setField(page, 'Find', 'cpl !90');
+    await page.waitForFunction(() => document.getElementById('find-status').textContent === '1 of 1');
+    const found = await page.waitForSelector('[aria-current="true"]');
+    await found.click();
+    await page.waitForFunction(() => /!90 is T2 \(P1\.0\)/.test(document.getElementById('listing-status').textContent));
     await checkConversion(page, conversions[2]);
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: path.join(outDir, 'browser-edition.png'), fullPage: true });

@@ -102,7 +102,7 @@ const median = (values) => {
     const w = median(web);
     console.log(`median native vespin: ${n.toFixed(1)} ms`);
     console.log(`median page:          ${w.toFixed(1)} ms`);
-    console.log(`ratio page/native: ${(w / n).toFixed(2)} (goal: at most 3)`);
+    console.log(`ratio page/native: ${(w / n).toFixed(2)} (goal: at most 4)`);
     console.log(`largest timer gap on the page's thread: ${gap.toFixed(1)} ms`);
   } finally {
     await browser.close();

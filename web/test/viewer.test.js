@@ -1,0 +1,351 @@
+// The page as a viewer of real firmware, in headless Chromium, driven
+// through its controls' accessible names: selecting and copying lines, Find,
+// jump links and Back, register names, Intel HEX input, Cancel, a file
+// chosen again, stale converter results and the narrow layout.
+//
+// Settings (environment): PAGE, VESPIN and PLOVAN as for browser.test.js;
+// FIRMWARE, a raw FX2 image (default: Debian's sigrok-firmware-fx2lafw one).
+'use strict';
+const assert = require('node:assert/strict');
+const { spawn, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { after, before, describe, test } = require('node:test');
+const harness = require('./harness');
+
+const pagePath = path.resolve(process.env.PAGE || '');
+const vespin = path.resolve(process.env.VESPIN || '');
+const firmware = process.env.FIRMWARE || '/usr/share/sigrok-firmware/fx2lafw-saleae-logic.fw';
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vespin-web-viewer-'));
+const downloads = path.join(work, 'downloads');
+const image = (name) => path.join(work, name);
+
+// vespin NAME in the file's folder: the listing's bytes.
+function nativeListing(file) {
+  const run = spawnSync(vespin, [path.basename(file)], { cwd: path.dirname(file), maxBuffer: 64 << 20 });
+  assert.equal(run.status, 0, `native vespin failed on ${file}`);
+  return run.stdout;
+}
+const linesOf = (listing) => listing.toString('latin1').split(/(?<=\n)/);
+
+// The lines of native vespin's listing of a large file that hold `text`,
+// in any case.
+function nativeMatchCount(file, text) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(vespin, [path.basename(file)], { cwd: path.dirname(file), stdio: ['ignore', 'pipe', 'inherit'] });
+    let rest = '';
+    let matches = 0;
+    child.stdout.setEncoding('latin1');
+    child.stdout.on('data', (part) => {
+      const lines = (rest + part).split('\n');
+      rest = lines.pop();
+      for (const line of lines) if (line.toLowerCase().includes(text)) ++matches;
+    });
+    child.on('error', reject);
+    child.on('close', () => resolve(matches + (rest.toLowerCase().includes(text) ? 1 : 0)));
+  });
+}
+
+let browser;
+let saved;
+let page;
+
+async function listThroughPage(file, timeout) {
+  await harness.whenListed(page, () => harness.chooseFile(page, 'Image file', file), timeout);
+}
+
+// Chooses `file` as a user does: a click on the input opens the chooser.
+async function chooseInDialog(name, file) {
+  const input = await page.$(`#${name === 'Image file' ? 'image-file' : 'exe-file'}`);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), input.click()]);
+  await chooser.accept([file]);
+}
+
+async function downloadListing() {
+  const next = saved.nextDownload();
+  await (await harness.control(page, 'Download listing')).click();
+  return fs.readFileSync((await next).path);
+}
+
+const regionEval = async (fn, ...args) => (await harness.control(page, 'Listing')).evaluate(fn, ...args);
+const textOf = async (name) => (await harness.control(page, name)).evaluate((el) => el.textContent);
+const listingStatus = () => page.$eval('#listing-status', (el) => el.textContent);
+const markedLine = () => regionEval((el) => (el.querySelector('[aria-current="true"]') || {}).textContent || null);
+
+// The row element that shows the line starting with `start`.
+async function row(start) {
+  const handle = await page.evaluateHandle((text) => Array.from(document.querySelectorAll('.row'))
+    .find((r) => r.textContent.startsWith(text)) || null, start);
+  assert.ok(await handle.evaluate((el) => el !== null), `no row shows ${start}`);
+  return handle;
+}
+
+// What the page puts on the clipboard for the next copy.
+async function copied(action) {
+  await page.evaluate(() => {
+    window.copiedText = null;
+    window.addEventListener('copy', (event) => { window.copiedText = event.clipboardData.getData('text/plain'); }, { once: true });
+  });
+  await action();
+  return page.evaluate(() => window.copiedText);
+}
+
+async function withKey(modifier, key) {
+  await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  await page.keyboard.up(modifier);
+}
+
+async function setField(name, text) {
+  const field = await harness.control(page, name);
+  await field.click({ count: 3 });
+  await page.keyboard.press('Backspace');
+  if (text !== '') await field.type(text);
+}
+
+before(async () => {
+  assert.ok(fs.existsSync(pagePath), `page not found at ${pagePath}: set PAGE`);
+  assert.ok(fs.existsSync(firmware), `no FX2 firmware at ${firmware} (Debian package sigrok-firmware-fx2lafw)`);
+  fs.mkdirSync(downloads);
+  fs.copyFileSync(firmware, image('fx2lafw.bin'));
+  // LJMP into an instruction, LJMP past the image, a named register and bit.
+  fs.writeFileSync(image('targets.bin'), Buffer.from([0x02, 0x00, 0x04, 0x02, 0x12, 0x34, 0xf5, 0x99, 0xc2, 0x98]));
+  browser = await harness.launchBrowser();
+  saved = await harness.downloadsTo(browser, downloads);
+  page = await browser.newPage();
+  await page.setViewport({ width: 1000, height: 900 });
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  await page.goto(`file://${pagePath}`, { waitUntil: 'load' });
+});
+
+after(async () => {
+  if (page) assert.deepEqual(page.errors, []);
+  if (browser) await browser.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+describe('the fx2lafw firmware', () => {
+  let native;
+  before(async () => {
+    await listThroughPage(image('fx2lafw.bin'));
+    native = linesOf(nativeListing(image('fx2lafw.bin')));
+  });
+
+  test('a selection of lines across a scroll copies those lines as the listing holds them', async () => {
+    const first = native.findIndex((l) => l.startsWith('0000  '));
+    const last = first + 100;
+    const lastStart = native[last].slice(0, 6);
+    await (await row('0000  ')).click();
+    await regionEval((el) => { el.scrollTop += 100 * 20; });
+    await page.waitForFunction((start) => Array.from(document.querySelectorAll('.row')).some((r) => r.textContent.startsWith(start)), {}, lastStart);
+    await page.keyboard.down('Shift');
+    await (await row(lastStart)).click();
+    await page.keyboard.up('Shift');
+    const expected = native.slice(first, last + 1).join('');
+    const byKeys = await copied(() => withKey('Control', 'c'));
+    assert.equal(byKeys, expected);
+    assert.equal(await copied(async () => (await harness.control(page, 'Copy lines')).click()), expected);
+
+    // Shift+arrows extend a selection from a clicked line, after a jump too.
+    await setField('Address', '1e0a');
+    await (await row('1e0a  ')).click();
+    await (await harness.control(page, 'Listing')).focus();
+    for (let i = 0; i < 3; ++i) await withKey('Shift', 'ArrowDown');
+    const at = native.findIndex((l) => l.startsWith('1e0a  '));
+    assert.equal(await copied(async () => (await harness.control(page, 'Copy lines')).click()),
+                 native.slice(at, at + 4).join(''));
+
+    await (await harness.control(page, 'Listing')).focus();
+    await withKey('Control', 'a');
+    assert.equal(await copied(async () => (await harness.control(page, 'Copy lines')).click()), native.join(''));
+  });
+
+  test('Find counts the matching lines of the whole listing and steps through them', async () => {
+    const field = await harness.control(page, 'Find');
+    const describedBy = await field.evaluate((el) => document.getElementById(el.getAttribute('aria-describedby')).id);
+    const expected = native.filter((l) => l.toLowerCase().includes('movx a,@dptr')).length;
+    assert.equal(expected, 66);
+    await setField('Find', 'movx A,@dptr');
+    const status = () => page.$eval(`#${describedBy}`, (el) => el.textContent);
+    await page.waitForFunction((id) => / of 66$/.test(document.getElementById(id).textContent), {}, describedBy);
+    assert.equal(await status(), '1 of 66');
+    assert.match(await markedLine(), /MOVX A,@DPTR$/);
+    await page.keyboard.press('Enter');
+    assert.equal(await status(), '2 of 66');
+    await withKey('Shift', 'Enter');
+    await withKey('Shift', 'Enter');
+    assert.equal(await status(), '66 of 66');
+    const lastMatch = native.filter((l) => l.includes('MOVX A,@DPTR')).pop().replace(/\r?\n$/, '');
+    assert.equal(await markedLine(), lastMatch);
+    await (await harness.control(page, 'Next match')).click();
+    assert.equal(await status(), '1 of 66');
+    await (await harness.control(page, 'Previous match')).click();
+    assert.equal(await status(), '66 of 66');
+    await setField('Find', '');
+  });
+
+  test('jump targets are links to their lines, and Back returns step by step', async () => {
+    await setField('Address', '0000');
+    const ljmp = await row('0000  ');
+    await (await ljmp.$('a')).click();
+    assert.match(await markedLine(), /^01b9  /);
+    // AJMP 0438 at 1e0a goes to 0438 in the 2 KiB page of 1e0c: 1c38.
+    await setField('Address', '1e0a');
+    await (await (await row('1e0a  ')).$('a')).click();
+    assert.match(await markedLine(), /^1c38  /);
+    assert.match(await listingStatus(), /1c38/);
+    await (await harness.control(page, 'Listing')).focus();
+    await withKey('Alt', 'ArrowLeft');
+    assert.match(await markedLine(), /^1e0a  /);
+    await (await harness.control(page, 'Back')).click();
+    await (await harness.control(page, 'Back')).click();
+    assert.match(await markedLine(), /^0000  /);
+  });
+
+  test('the 400 px wide page does not scroll sideways', async () => {
+    await page.setViewport({ width: 400, height: 800 });
+    const widths = await page.evaluate(() => ({ page: document.documentElement.scrollWidth, view: window.innerWidth }));
+    await page.setViewport({ width: 1000, height: 900 });
+    assert.ok(widths.page <= widths.view, `${widths.page} px wide in a ${widths.view} px window`);
+  });
+});
+
+test('registers and bits are described by their names; targets without a line say so', async () => {
+  await listThroughPage(image('targets.bin'));
+  const native = linesOf(nativeListing(image('targets.bin'))).map((l) => l.replace(/\r?\n$/, ''));
+  const rows = await regionEval((el) => Array.from(el.querySelectorAll('.row')).map((r) => r.textContent).filter((t) => t));
+  assert.deepEqual(rows, native.filter((l) => l !== ''));
+  const names = await regionEval((el) => Array.from(el.querySelectorAll('[title]')).map((s) => [s.textContent, s.title]));
+  assert.deepEqual(names.filter(([text]) => text.startsWith('[') || text.startsWith('!')),
+                   [['[99]', 'SBUF'], ['!98', 'RI (SCON.0)']]);
+  await (await (await row('0000  ')).$('a')).click();
+  assert.match(await listingStatus(), /0004 has no line of its own: it lies inside the instruction at 0003/);
+  await (await (await row('0003  ')).$('a')).click();
+  assert.match(await listingStatus(), /1234 has no line of its own: it lies past the end of the image/);
+});
+
+describe('Intel HEX', () => {
+  // Three pieces of the firmware, the last past ffff, as srec_cat writes
+  // them (32-byte records, linear base records), and a start address.
+  let hexFile;
+  before(() => {
+    const bytes = fs.readFileSync(firmware);
+    fs.writeFileSync(image('a.bin'), bytes.subarray(0, 300));
+    fs.writeFileSync(image('b.bin'), bytes.subarray(500, 700));
+    fs.writeFileSync(image('c.bin'), bytes.subarray(0, 100));
+    hexFile = image('firmware.hex');
+    const run = spawnSync('srec_cat', ['a.bin', '-binary', 'b.bin', '-binary', '-offset', '0x1200',
+                                       'c.bin', '-binary', '-offset', '0x10010', '-o', hexFile, '-intel'], { cwd: work });
+    assert.equal(run.status, 0, 'srec_cat failed (Debian package srecord)');
+    const lines = fs.readFileSync(hexFile, 'latin1').split('\n');
+    assert.ok(lines.some((l) => l.startsWith(':20')), 'srec_cat wrote no 32-byte records');
+    lines.splice(1, 0, ':0400000300001234B3\r');
+    fs.writeFileSync(hexFile, lines.join('\n'));
+  });
+
+  test('lists the image the records describe, as native vespin lists srec_cat\'s image', async () => {
+    const reference = path.join(work, 'reference', 'firmware.hex');
+    fs.mkdirSync(path.dirname(reference));
+    const run = spawnSync('srec_cat', [hexFile, '-intel', '-fill', '0x00', '0', '-maximum-address', hexFile, '-intel',
+                                       '-o', reference, '-binary']);
+    assert.equal(run.status, 0, 'srec_cat failed');
+    await listThroughPage(hexFile);
+    assert.ok((await downloadListing()).equals(nativeListing(reference)), 'the listing differs');
+  });
+
+  test('a malformed record gives its line number and no listing', async () => {
+    const lines = fs.readFileSync(hexFile, 'latin1').split('\n');
+    lines[3] = lines[3].replace(/..(\r?)$/, (end, cr) => `${end.startsWith('00') ? '01' : '00'}${cr}`);
+    const bad = image('bad.hex');
+    fs.writeFileSync(bad, lines.join('\n'));
+    await listThroughPage(bad);
+    assert.match(await listingStatus(), /line 4: the checksum/);
+    assert.equal(await regionEval((el) => el.textContent.trim()), '');
+    assert.ok(await (await harness.control(page, 'Download listing')).evaluate((el) => el.disabled));
+  });
+});
+
+test('a file chosen again after it changed is listed again', async () => {
+  const file = image('changing.bin');
+  fs.writeFileSync(file, Buffer.from([0x00, 0x02, 0x12, 0x34]));
+  await harness.whenListed(page, () => chooseInDialog('Image file', file));
+  assert.ok((await downloadListing()).equals(nativeListing(file)));
+  fs.writeFileSync(file, Buffer.from([0x74, 0x41, 0xa5]));
+  await harness.whenListed(page, () => chooseInDialog('Image file', file));
+  assert.ok((await downloadListing()).equals(nativeListing(file)), 'the old listing stayed');
+});
+
+test('converter results are withdrawn when an input changes; a file gone says to choose it again', async () => {
+  const exe = image('optrom.exe');
+  const header = Buffer.alloc(512);
+  header.write('MZ', 0, 'latin1');
+  header.writeUInt16LE(0, 2);
+  header.writeUInt16LE(2, 4);
+  header.writeUInt16LE(32, 8);
+  fs.writeFileSync(exe, Buffer.concat([header, Buffer.alloc(512, 0x90)]));
+  await chooseInDialog('Executable', exe);
+  const convert = async () => {
+    await (await harness.control(page, 'Convert')).click();
+    await page.waitForSelector('::-p-text(Exit status)');
+    assert.ok(await page.$('::-p-aria(Download output)'));
+  };
+  const withdrawn = async (what) => {
+    assert.equal(await page.$('::-p-text(Exit status)'), null, `${what}: the old status stays`);
+    assert.equal(await page.$('::-p-aria(Download output)'), null, `${what}: the old file is offered`);
+  };
+  await convert();
+  await setField('ROM size', '16');
+  await withdrawn('ROM size');
+  await convert();
+  await (await harness.control(page, '/H')).click();
+  await withdrawn('a switch');
+  await convert();
+  await chooseInDialog('Executable', exe);
+  await withdrawn('the file chosen again');
+  await convert();
+  fs.rmSync(exe);
+  await (await harness.control(page, 'Convert')).click();
+  await page.waitForSelector('::-p-text(Choose the file again)');
+  await withdrawn('the file gone');
+});
+
+test('Find counts a 16 MiB listing; Cancel ends a 64 MiB listing and offers nothing', async (t) => {
+  const big = image('random-16m.bin');
+  fs.writeFileSync(big, harness.pseudoRandomBytes(16 << 20, 8051));
+  const expected = await nativeMatchCount(big, 'movx a,@dptr');
+  await listThroughPage(big, 120000);
+  await page.evaluate(() => {
+    window.timerGap = { last: performance.now(), largest: 0 };
+    window.gapTimer = setInterval(() => {
+      const now = performance.now();
+      window.timerGap.largest = Math.max(window.timerGap.largest, now - window.timerGap.last);
+      window.timerGap.last = now;
+    }, 10);
+  });
+  const started = Date.now();
+  await setField('Find', 'MOVX A,@DPTR');
+  await page.waitForFunction((text) => document.getElementById('find-status').textContent.endsWith(` of ${text}`),
+                             { timeout: 60000 }, expected.toLocaleString('en-US'));
+  t.diagnostic(`Find counted ${expected} matching lines of 16 MiB in ${Date.now() - started} ms after typing began`);
+  const gap = await page.evaluate(() => { clearInterval(window.gapTimer); return window.timerGap.largest; });
+  t.diagnostic(`largest timer gap while counting: ${gap.toFixed(1)} ms`);
+  assert.ok(gap < 250, `the page's thread stopped for ${gap.toFixed(1)} ms`);
+  await setField('Find', '');
+  fs.rmSync(big);
+
+  const huge = image('random-64m.bin');
+  fs.writeFileSync(huge, harness.pseudoRandomBytes(64 << 20, 8051));
+  await harness.chooseFile(page, 'Image file', huge);
+  const cancel = await page.waitForSelector('::-p-aria(Cancel)', { visible: true });
+  await page.waitForFunction(() => /% read/.test(document.getElementById('listing-status').textContent));
+  const clicked = Date.now();
+  await cancel.click();
+  await page.waitForFunction(() => document.querySelector('[aria-label="Listing"]').getAttribute('aria-busy') === 'false');
+  t.diagnostic(`the listing ended ${Date.now() - clicked} ms after Cancel`);
+  assert.match(await listingStatus(), /cancelled/);
+  assert.ok(await (await harness.control(page, 'Download listing')).evaluate((el) => el.disabled));
+  assert.equal(await regionEval((el) => el.textContent.trim()), '');
+});
