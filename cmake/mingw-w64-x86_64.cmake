@@ -10,9 +10,9 @@ set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++)
 set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
 # The C runtime is msvcrt.dll, which every Windows has, whatever runtime the
 # compiler would pick by default: vespin reads the error flag of msvcrt's
-# FILE in place (disassembler/host/windows/vespin_host.h), a field that the
-# Universal C Runtime does not show, and plovan takes its UTF-16 arguments
-# from msvcrt's __wgetmainargs.
+# FILE in place (disassembler/host/windows/vespin_host_inline.h), a field
+# that the Universal C Runtime does not show, and plovan takes its UTF-16
+# arguments from msvcrt's __wgetmainargs.
 set(CMAKE_CXX_FLAGS_INIT "-D__MSVCRT_VERSION__=0x700")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})

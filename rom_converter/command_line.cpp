@@ -88,9 +88,10 @@ bool parse_rom_size(const char *text, std::uint16_t &rom_size) {
 
 int run_converter(int argc, char **argv) {
     if (argc < 3) fail_run(usage_text);
-    // Folders keep the case they were typed in, since here a folder name
-    // in another case names another folder; the file's own name, the size
-    // and the switches are upper-cased.
+    // The folder part is the user's path, which the tool does not own: it
+    // is used as typed. Only the name that the tool makes its file names
+    // from, the last component, is upper-cased, as are the size and the
+    // switches.
     upper_case(last_component(argv[1]));
     for (int i = 2; i < argc; ++i) upper_case(argv[i]);
     for (int i = 3; i < argc; ++i)

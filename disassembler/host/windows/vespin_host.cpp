@@ -193,14 +193,19 @@ bool write_console(const char *text, std::size_t length, bool last) {
 
 }  // namespace
 
+// Through the UTF-16 name, so that any name opens whatever the process code
+// page is.
 std::FILE *open_for_reading(const char *name) {
     if (MultiByteToWideChar(CP_UTF8, 0, name, -1, wide_name, sizeof wide_name / sizeof wide_name[0]) == 0)
         return nullptr;
     return _wfopen(wide_name, L"rb");
 }
 
-// Whole pages of 4 KiB go out and the rest waits for the next block, so
-// that a file gets only writes that fill its pages.
+// Past the C runtime's buffer, whose small blocks cost more than the
+// listing's own. A console gets the text as UTF-16, which it shows as typed
+// whatever its code page. A file or a pipe gets the UTF-8 bytes in whole
+// pages of 4 KiB, the rest waiting for the next block, so that a file gets
+// only writes that fill its pages.
 bool write_standard_output(const char *text, std::size_t length) {
     if (console.active) return write_console(text, length, false);
     if (carry.used > 0) {
@@ -236,9 +241,10 @@ const char *write_failure_cause() {
     return std::strerror(broken_pipe ? EPIPE : errno);
 }
 
-// Only the first argument is listed, so only it is produced: a pattern
-// there stands for its first match, and the names after it could only be
-// ignored.
+// Sets standard output to binary and replaces the arguments by those of the
+// raw command line, split by the C runtime's rules and kept as UTF-8. Only
+// the first argument is listed, so only it is produced: a pattern there
+// stands for its first match, and the names after it could only be ignored.
 void start_host(int &argc, char **&argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     DWORD mode = 0;

@@ -42,6 +42,8 @@ bool to_wide(const char *text, wchar_t *out, int capacity) {
 
 }  // namespace
 
+// Replaces the arguments, which the C runtime has read in the process code
+// page, by those of the UTF-16 command line.
 void start_host(int &argc, char **&argv) {
     int count = 0;
     wchar_t **wide = nullptr;

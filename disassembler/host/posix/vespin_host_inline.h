@@ -1,7 +1,8 @@
-// What vespin needs of a POSIX host. Standard output stores text as it is
+// vespin's POSIX host, all of it inline (the calls are declared in
+// vespin_host.h, which includes this). Standard output stores text as it is
 // written, so a line ends in LF, and the shell has expanded the patterns.
-#ifndef VESPIN_HOST_H
-#define VESPIN_HOST_H
+#ifndef VESPIN_HOST_INLINE_H
+#define VESPIN_HOST_INLINE_H
 
 #include <sys/stat.h>
 
@@ -9,10 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-// The bytes that each "\n" of a console text becomes on standard output.
 constexpr char host_line_end[] = "\n";
 
-// The listing is handed to standard output in blocks of up to this size.
 constexpr std::size_t output_block_size = 1 << 16;
 
 // The arguments arrive as the listing takes them.
@@ -20,22 +19,19 @@ inline void start_host(int &, char **&) {}
 
 inline std::FILE *open_for_reading(const char *name) { return std::fopen(name, "rb"); }
 
-// Hands a block of the listing to standard output; false when it fails.
 inline bool write_standard_output(const char *text, std::size_t length) {
     return std::fwrite(text, 1, length, stdout) == length;
 }
 
 inline bool finish_standard_output() { return std::fflush(stdout) == 0; }
 
-// The cause of the write to standard output that has just failed.
 inline const char *write_failure_cause() { return std::strerror(errno); }
 
-// One byte of a buffered input, without the stream's lock: the listing is
-// the only reader.
+// Without the stream's lock: the listing is the only reader.
 inline int stream_byte(std::FILE *stream) { return getc_unlocked(stream); }
 inline bool stream_failed(std::FILE *stream) { return ferror_unlocked(stream) != 0; }
 
-// A directory opens for reading here; it is no image.
+// A directory opens for reading here.
 inline bool listable(std::FILE *stream) {
     struct stat info;
     return fstat(fileno(stream), &info) == 0 && !S_ISDIR(info.st_mode);

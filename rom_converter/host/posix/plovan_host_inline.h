@@ -1,7 +1,8 @@
-// What plovan needs of a POSIX host: its file calls, and how a path is cut
-// into folders.
-#ifndef PLOVAN_HOST_H
-#define PLOVAN_HOST_H
+// plovan's POSIX host, all of it inline (the calls are declared in
+// plovan_host.h, which includes this): its file calls, and how a path is
+// cut into folders.
+#ifndef PLOVAN_HOST_INLINE_H
+#define PLOVAN_HOST_INLINE_H
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,22 +10,20 @@
 
 #include <cstdio>
 
-// The characters that end a folder part of a path.
 constexpr char folder_separators[] = "/";
 
 // Files are read and written as bytes; this host has no other mode.
 constexpr int binary_mode = 0;
-// A new file may be read and written, as the umask allows.
-constexpr mode_t new_file_mode = 0666;
+// As the umask allows.
+constexpr int new_file_mode = 0666;
 
 // The arguments arrive as the converter takes them.
 inline void start_host(int &, char **&) {}
 
 // File names are bytes here, passed on as they are.
-inline int open_file(const char *name, int flags, mode_t mode = 0) { return open(name, flags, mode); }
+inline int open_file(const char *name, int flags, int mode) { return open(name, flags, mode); }
 inline std::FILE *open_stream(const char *name, const char *mode) { return std::fopen(name, mode); }
 
-// The descriptor reads a file, not a folder.
 inline bool names_a_file(int fd) {
     struct stat info;
     return fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
