@@ -28,6 +28,9 @@ inline bool finish_standard_output() { return std::fflush(stdout) == 0; }
 // The cause of the write to standard output that has just failed.
 inline const char *write_failure_cause() { return std::strerror(errno); }
 
+// The error number of the read of the image that has just failed.
+inline int read_failure_error() { return errno != 0 ? errno : EIO; }
+
 // One byte of a buffered input, without the stream's lock: the listing is
 // the only reader.
 inline int stream_byte(std::FILE *stream) { return getc_unlocked(stream); }

@@ -177,6 +177,23 @@ const char *write_failure_cause() {
     return std::strerror(broken_pipe ? EPIPE : errno);
 }
 
+// The errors of a medium that fails, where other hosts give EIO; wine gives
+// the first for each of them.
+int read_failure_error() {
+    switch (GetLastError()) {
+    case ERROR_NOT_READY:
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+        return EIO;
+    default:
+        return errno != 0 ? errno : EIO;
+    }
+}
+
 // Only the first argument is listed, so only it is produced: a pattern
 // there stands for its first match, and the names after it could only be
 // ignored.

@@ -33,6 +33,11 @@ bool finish_standard_output();
 // invalid argument.
 const char *write_failure_cause();
 
+// The error number of the read of the image that has just failed, named as
+// on other hosts: the C runtime calls a device that fails an invalid
+// argument.
+int read_failure_error();
+
 // Both look at the stream's fields in place, as the C runtime's own macros
 // do: ferror() is a call into the runtime's DLL, once for every byte.
 inline int stream_byte(std::FILE *stream) { return _getc_nolock(stream); }
