@@ -121,16 +121,10 @@ int finish(int status) {
     return status;
 }
 
-// A stream retries the read after a failed one, so the error flag is looked
-// at first: a byte of an instruction after a failure is not read.
-int read_byte(std::FILE *stream) {
-    return stream_failed(stream) ? EOF : stream_byte(stream);
-}
-
 // Reads the instruction's byte at `position` (1 or 2) and fills in its
 // places in the character column and in the code columns at `out`.
 std::uint8_t read_code_byte(ListingCursor &cursor, int position, char *out) {
-    const std::uint8_t byte = std::uint8_t(read_byte(cursor.input_stream));
+    const std::uint8_t byte = std::uint8_t(stream_byte(cursor.input_stream));
     const char form = character_forms.of[byte];
     cursor.char_column[position] = form;
     std::memcpy(out + 1 + 2 * position, &hex_pairs.of[byte], 2);
@@ -209,6 +203,8 @@ int run_listing(int argc, char **argv) {
 // A failed read gives EOF as the end of the file does, so the error flag
 // tells them apart, once per instruction: the line of an instruction that
 // a failure cut is dropped, since it would show bytes that were not read.
+// (A read of the same instruction after the failed one is tried again by
+// the stream; its line is dropped all the same.)
 int list_image(ListingCursor &cursor) {
     std::FILE *const input = cursor.input_stream;
     char *end = output.block + output.used;
