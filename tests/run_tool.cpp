@@ -156,6 +156,39 @@ ToolRun run_tool(Tool tool, const std::vector<std::string> &args, const std::str
     return run_launched(path_under_test(tool), args, work_dir, environment);
 }
 
+std::vector<ToolRun> run_tools_at_once(const std::vector<ToolCall> &calls) {
+    // Both outputs of each run go to files, which never block a writer.
+    struct Started {
+        pid_t pid;
+        std::FILE *out;
+        std::FILE *error;
+    };
+    std::vector<Started> started;
+    for (const ToolCall &call : calls) {
+        Started run{-1, std::tmpfile(), std::tmpfile()};
+        if (run.out != nullptr && run.error != nullptr) {
+            std::vector<std::string> words;
+            const std::string executable = launched_command(path_under_test(call.tool), call.args, words);
+            run.pid = spawn(executable, words, call.work_dir, fileno(run.out), fileno(run.error));
+        }
+        started.push_back(run);
+    }
+    std::vector<ToolRun> results;
+    for (const Started &run : started) {
+        ToolRun result{"", exit_status_of(run.pid), ""};
+        if (run.out != nullptr) {
+            result.stdout_bytes = read_all(run.out);
+            std::fclose(run.out);
+        }
+        if (run.error != nullptr) {
+            result.stderr_bytes = read_all(run.error);
+            std::fclose(run.error);
+        }
+        results.push_back(result);
+    }
+    return results;
+}
+
 ToolRun run_tool_into(Tool tool, const std::vector<std::string> &args, const std::string &work_dir,
                       int stdout_fd, bool ignore_sigpipe) {
     ToolRun result{"", -1, ""};

@@ -67,6 +67,17 @@ ToolRun run_launched(const std::string &program, const std::vector<std::string> 
 ToolRun run_tool(Tool tool, const std::vector<std::string> &args, const std::string &work_dir = ".",
                  const std::vector<std::string> &environment = {});
 
+// One run of a build under test, for run_tools_at_once.
+struct ToolCall {
+    Tool tool;
+    std::vector<std::string> args;
+    std::string work_dir;
+};
+
+// Starts every run of `calls` before it waits for any, each as run_tool
+// above starts it, and gives their results in the order of `calls`.
+std::vector<ToolRun> run_tools_at_once(const std::vector<ToolCall> &calls);
+
 // Runs the build of `tool` under test with its standard output on
 // `stdout_fd`, or closed when that is -1, and SIGPIPE ignored when
 // `ignore_sigpipe`; stdout_bytes stays empty.

@@ -22,4 +22,12 @@ inline bool names_a_file(int fd) {
     return _fstat64(fd, &info) == 0 && (info.st_mode & _S_IFMT) != _S_IFDIR;
 }
 
+// Waits until no other process holds the output file, then keeps others out
+// until it is closed (plovan_host.cpp).
+void lock_output(int fd);
+
+// Empties the output file; a device, which has no length to cut, is written
+// as it is.
+bool empty_output(int fd);
+
 #endif
