@@ -210,12 +210,7 @@ void check_run(const RunCase &c) {
         // unprivileged user "nobody", in a folder that user may write.
         REQUIRE_TOOL(setpriv, "setpriv", "util-linux");
         ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-        std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups"};
-        for (const std::string &word : tool_command(Tool::plovan)) args.push_back(word);
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        std::vector<std::string> environment = c.environment;
-        for (const std::string &entry : nobody_environment()) environment.push_back(entry);
-        run = run_tool(setpriv, args, dir.path(), environment);
+        run = run_tool_as_nobody(setpriv, Tool::plovan, c.args, dir.path(), c.environment);
     } else {
         run = run_tool(Tool::plovan, c.args, dir.path(), c.environment);
     }

@@ -156,6 +156,24 @@ ToolRun run_tool(Tool tool, const std::vector<std::string> &args, const std::str
     return run_launched(path_under_test(tool), args, work_dir, environment);
 }
 
+ToolRun run_tool_as_nobody(const std::string &setpriv, Tool tool, const std::vector<std::string> &args,
+                           const std::string &work_dir, const std::vector<std::string> &environment) {
+    const std::string built = path_under_test(tool);
+    TempDir copy_dir;
+    const std::string copy = copy_dir.file(built.substr(built.find_last_of('/') + 1));
+    std::string program;
+    if (copy_dir.path().empty() || !read_file(built, program) || !write_file(copy, program) ||
+        chmod(copy.c_str(), 0755) != 0 || chmod(copy_dir.path().c_str(), 0755) != 0)
+        return ToolRun{"", -1, "cannot copy " + built + " for the user nobody"};
+    std::vector<std::string> words = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+    for (const std::string &word : launcher_command()) words.push_back(word);
+    words.push_back(copy);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<std::string> nobody = environment;
+    for (const std::string &entry : nobody_environment()) nobody.push_back(entry);
+    return run_tool(setpriv, words, work_dir, nobody);
+}
+
 std::vector<ToolRun> run_tools_at_once(const std::vector<ToolCall> &calls) {
     // Both outputs of each run go to files, which never block a writer.
     struct Started {

@@ -39,11 +39,16 @@ export WINEPREFIX
 wineboot -i
 
 # Wine runs only in a prefix that its user owns; the tests that run a tool
-# as "nobody" get one of that user's own.
+# as "nobody" get one of that user's own, in a folder of this script's that
+# nobody may enter: the checkout may be one that only its owner may enter.
 nobody_environment=
+nobody_folder=
 if [ "$(id -u)" -eq 0 ]; then
-    nobody_prefix=$(realpath "$build")/wine-prefix-nobody
-    mkdir -p "$nobody_prefix"
+    nobody_folder=$(mktemp -d)
+    trap 'rm -rf "$nobody_folder"' EXIT
+    chmod 755 "$nobody_folder"
+    nobody_prefix=$nobody_folder/wine-prefix-nobody
+    mkdir "$nobody_prefix"
     chown 65534:65534 "$nobody_prefix"
     nobody_environment="WINEPREFIX=$nobody_prefix HOME=$nobody_prefix"
     setpriv --reuid=65534 --regid=65534 --clear-groups \
