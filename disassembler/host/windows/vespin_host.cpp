@@ -177,8 +177,8 @@ const char *write_failure_cause() {
     return std::strerror(broken_pipe ? EPIPE : errno);
 }
 
-// The errors of a medium that fails, where other hosts give EIO; wine gives
-// the first for each of them.
+// The errors of a medium that fails, where other hosts give EIO; wine turns
+// an EIO beneath it into ERROR_NOT_READY.
 int read_failure_error() {
     switch (GetLastError()) {
     case ERROR_NOT_READY:
