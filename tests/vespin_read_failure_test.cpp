@@ -144,7 +144,12 @@ TEST(VespinReadFailure, InjectedReadErrorEndsTheListingAfterTheLastWholeInstruct
                                          "-e", "inject=read:error=EIO:when=" + std::to_string(c.when)};
         for (const std::string &word : tool_command(Tool::vespin)) args.push_back(word);
         args.push_back("image");
-        ToolRun run = run_tool(strace, args, dir.path());
+        // LeakSanitizer cannot work under ptrace; a sanitizer build's other
+        // checks stay on.
+        const char *asan_options = std::getenv("ASAN_OPTIONS");
+        const std::string no_leak_check =
+            "ASAN_OPTIONS=" + std::string(asan_options != nullptr ? asan_options : "") + ":detect_leaks=0";
+        ToolRun run = run_tool(strace, args, dir.path(), {no_leak_check});
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.stdout_bytes, announce_image + console_text(c.listing));
         EXPECT_EQ(run.stderr_bytes, read_error_line);
