@@ -75,8 +75,9 @@ char *emit_code_columns(ListingCursor &cursor, int byte_count, char *out);
 char *list_instruction(ListingCursor &cursor, char *out);
 
 // Lists the cursor's input from its next byte to the end of the file or the
-// first failed read, and hands the listing to standard output.
-void list_image(ListingCursor &cursor);
+// first failed read, and hands the listing to standard output. Gives 0 at
+// the end of the file, else the failed read's error number.
+int list_image(ListingCursor &cursor);
 
 // The whole run of the tool; returns its exit status.
 int run_listing(int argc, char **argv);

@@ -126,16 +126,10 @@ int finish(int status) {
     return status;
 }
 
-// A stream retries the read after a failed one, so the error flag is looked
-// at first: every read after a failure gives EOF, as at the end of the file.
-int read_byte(std::FILE *stream) {
-    return stream_failed(stream) ? EOF : stream_byte(stream);
-}
-
 // Reads the instruction's byte at `position` (1 or 2) and fills in its
 // places in the character column and in the code columns at `out`.
 std::uint8_t read_code_byte(ListingCursor &cursor, int position, char *out) {
-    const std::uint8_t byte = std::uint8_t(read_byte(cursor.input_stream));
+    const std::uint8_t byte = std::uint8_t(stream_byte(cursor.input_stream));
     const char form = character_forms.of[byte];
     cursor.char_column[position] = form;
     std::memcpy(out + 1 + 2 * position, hex_pairs.of[byte], 2);
@@ -200,27 +194,39 @@ int run_listing(int argc, char **argv) {
         write_text(open_failure_start);
         write_name(name);
         write_text(open_failure_end);
-        return finish(0);
+        return finish(1);
     }
-    list_image(cursor);
+    const int read_error = list_image(cursor);
     std::fclose(cursor.input_stream);
-    return finish(0);
+    if (read_error == 0) return finish(0);
+    finish(1);
+    std::fprintf(stderr, "vespin: cannot read %s: %s\n", name, std::strerror(read_error));
+    return 1;
 }
 
-// A failed read gives EOF as the end of the file does: the listing ends.
 // Each line is formatted in place after the last; the block is written out
 // when what is left of it may not hold the stores of a line.
-void list_image(ListingCursor &cursor) {
+// A failed read gives EOF as the end of the file does, so the error flag
+// tells them apart, once per instruction: the line of an instruction that
+// a failure cut is dropped, since it would show bytes that were not read.
+// (A read of the same instruction after the failed one is tried again by
+// the stream; its line is dropped all the same.)
+int list_image(ListingCursor &cursor) {
+    std::FILE *const input = cursor.input_stream;
     char *end = output.block + output.used;
     char *const last_line_start = output.block + sizeof output.block - flush_margin;
-    while ((cursor.opcode = read_byte(cursor.input_stream)) != EOF) {
+    while ((cursor.opcode = stream_byte(input)) != EOF) {
         if (end > last_line_start) {
             output.used = std::size_t(end - output.block);
             flush_output();
             end = output.block;
         }
-        end = list_instruction(cursor, end);
+        char *const line_end = list_instruction(cursor, end);
+        if (stream_failed(input)) break;
+        end = line_end;
     }
+    const int read_error = stream_failed(input) ? read_failure_error() : 0;
     output.used = std::size_t(end - output.block);
     flush_output();
+    return read_error;
 }

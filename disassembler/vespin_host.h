@@ -34,6 +34,10 @@ bool finish_standard_output();
 // as strerror() words it, alike on every host for the same cause.
 const char *write_failure_cause();
 
+// The error number of the read of the image that has just failed, alike on
+// every host for the same cause: a medium that fails gives EIO.
+int read_failure_error();
+
 // getc() and ferror() of the image's stream, which the listing alone
 // reads. They run once for every byte of the image, so each host defines
 // them inline.

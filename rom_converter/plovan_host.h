@@ -11,19 +11,24 @@
 #ifndef PLOVAN_HOST_H
 #define PLOVAN_HOST_H
 
-#include <cstdio>
-
 // Called first by main(): may replace the arguments by the host's own
 // reading of its command line. They are then in the form that open_file()
-// and open_stream() take.
+// takes.
 void start_host(int &argc, char **&argv);
 
-// open() and fopen() of the file `name`.
+// open() of the file `name`.
 int open_file(const char *name, int flags, int mode = 0);
-std::FILE *open_stream(const char *name, const char *mode);
 
 // The descriptor reads a file, not a folder.
 bool names_a_file(int fd);
+
+// Waits until no other process holds the output file, then keeps others out
+// until it is closed.
+void lock_output(int fd);
+
+// Empties the output file; false when it cannot. A device, which has no
+// length to cut, is written as it is.
+bool empty_output(int fd);
 
 // The host's compile-time constants:
 //   folder_separators  (char[]) the characters that end a folder part of a

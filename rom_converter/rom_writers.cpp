@@ -24,10 +24,25 @@ char *put_byte(char *out, unsigned byte, unsigned &sum) {
     return put_hex2(out, byte);
 }
 
+// Opens `name` for writing, creating it when it is missing, and empties it
+// only once it holds the file alone: a run that writes the same name at the
+// same time waits until this one has closed it, so the file left is one
+// run's whole image. Gives -1 when the file cannot be opened.
+int open_output(const char *name) {
+    int fd = open_file(name, O_WRONLY | O_CREAT | binary_mode, new_file_mode);
+    if (fd < 0) return -1;
+    lock_output(fd);
+    if (!empty_output(fd)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 int write_rom_binary(const RomImage &image, const char *rom_name) {
-    int fd = open_file(rom_name, O_WRONLY | O_CREAT | O_TRUNC | binary_mode, new_file_mode);
+    int fd = open_output(rom_name);
     if (fd < 0) fail_run("Cannot open binary output file\n");
     if (write(fd, image.data, image.length) != ssize_t(image.length))
         fail_run("Error writing binary output file\n");
@@ -40,7 +55,8 @@ int write_rom_binary(const RomImage &image, const char *rom_name) {
 // is flushed before the close, since not every C runtime's close reports a
 // failure of its own flush.
 int write_rom_hex(const RomImage &image, const char *hex_name) {
-    std::FILE *out = open_stream(hex_name, "wb");
+    int fd = open_output(hex_name);
+    std::FILE *out = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (out == nullptr) fail_run("Cannot open hex output file\n");
     char record[record_size];
     for (unsigned offset = 0; offset < image.length; offset += 16) {

@@ -34,6 +34,7 @@ apt-get install -y --no-install-recommends \
     seabios \
     sigrok-firmware-fx2lafw \
     srecord \
+    strace \
     unzip \
     util-linux \
     wine \

@@ -1,5 +1,5 @@
 // list_image on a stream that fails one read part way and would then read
-// on: the listing ends at the failure.
+// on: the listing ends at the failure, after the last whole instruction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,8 +46,7 @@ TEST(VespinReadFailure, ListingEndsAtAReadThatFailsPartWay) {
         {"between instructions", std::string("\x00", 1), std::string("\x00\x00", 2),
          "0000  00               NOP\n"},
         {"inside an instruction", std::string("\x00\x02", 2), "\x12\x34",
-         "0000  00               NOP\n"
-         "0001  02ffff           LJMP ffff\n"},
+         "0000  00               NOP\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,11 +55,12 @@ TEST(VespinReadFailure, ListingEndsAtAReadThatFailsPartWay) {
         cursor.input_stream = fopencookie(&input, "rb", cookie_io_functions_t{read_flaky, nullptr, nullptr, nullptr});
         ASSERT_NE(cursor.input_stream, nullptr);
         testing::internal::CaptureStdout();
-        list_image(cursor);
+        const int read_error = list_image(cursor);
         std::fflush(stdout);
         std::string listing = testing::internal::GetCapturedStdout();
         std::fclose(cursor.input_stream);
         EXPECT_EQ(listing, c.listing);
+        EXPECT_EQ(read_error, EIO);
     }
 }
 

@@ -210,12 +210,7 @@ void check_run(const RunCase &c) {
         // unprivileged user "nobody", in a folder that user may write.
         REQUIRE_TOOL(setpriv, "setpriv", "util-linux");
         ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-        std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups"};
-        for (const std::string &word : tool_command(Tool::plovan)) args.push_back(word);
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        std::vector<std::string> environment = c.environment;
-        for (const std::string &entry : nobody_environment()) environment.push_back(entry);
-        run = run_tool(setpriv, args, dir.path(), environment);
+        run = run_tool_as_nobody(setpriv, Tool::plovan, c.args, dir.path(), c.environment);
     } else {
         run = run_tool(Tool::plovan, c.args, dir.path(), c.environment);
     }
@@ -602,6 +597,60 @@ TEST(PlovanOutput, NewFileGetsReadAndWritePermissionUnderTheUmask) {
 
 // NAME's folder part is used as typed and only its last component is
 // upper-cased: relative, nested and absolute folders in any case.
+// Two runs on one output name, started at once in each of several folders,
+// round after round: every run succeeds, and every folder is left with the
+// whole image of one of its two runs, never a mix of them.
+TEST(PlovanConcurrentRuns, OneNameIsLeftWithOneRunsWholeImage) {
+    struct Case {
+        const char *what;
+        const char *output;
+        std::vector<std::string> first;
+        std::vector<std::string> second;
+    };
+    const Case cases[] = {
+        {".ROM of 8 and of 32 KB, each with its size byte", "ROM1.ROM", {"rom1", "8", "/s"}, {"rom1", "32", "/s"}},
+        {".HEX of 8 and of 32 KB", "ROM1.HEX", {"rom1", "8", "/h"}, {"rom1", "32", "/h"}},
+        {".HEX with a checksum and with a size byte", "ROM1.HEX", {"rom1", "8", "/h", "/c"}, {"rom1", "8", "/h", "/s"}},
+    };
+    constexpr int folders = 8;
+    constexpr int rounds = 25;
+    const std::string executable = dos_executable(pattern(20000));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string images[2];
+        for (int i = 0; i < 2; ++i) {
+            TempDir alone;
+            ASSERT_TRUE(write_file(alone.file("ROM1.EXE"), executable));
+            ToolRun run = run_tool(Tool::plovan, i == 0 ? c.first : c.second, alone.path());
+            ASSERT_EQ(run.exit_status, 0);
+            ASSERT_TRUE(read_file(alone.file(c.output), images[i]));
+        }
+        ASSERT_NE(images[0], images[1]);
+
+        std::vector<TempDir> dirs(folders);
+        std::vector<ToolCall> calls;
+        for (const TempDir &dir : dirs) {
+            ASSERT_TRUE(write_file(dir.file("ROM1.EXE"), executable));
+            calls.push_back({Tool::plovan, c.first, dir.path()});
+            calls.push_back({Tool::plovan, c.second, dir.path()});
+        }
+        int mixed = 0;
+        for (int round = 0; round < rounds; ++round) {
+            for (const ToolRun &run : run_tools_at_once(calls)) {
+                EXPECT_EQ(run.exit_status, 0);
+                EXPECT_EQ(run.stdout_bytes, "");
+                EXPECT_EQ(run.stderr_bytes, "");
+            }
+            for (const TempDir &dir : dirs) {
+                std::string left;
+                ASSERT_TRUE(read_file(dir.file(c.output), left));
+                if (left != images[0] && left != images[1]) ++mixed;
+            }
+        }
+        EXPECT_EQ(mixed, 0) << "folders left with neither image, of " << folders * rounds;
+    }
+}
+
 TEST(PlovanFolders, FolderPartIsKeptAsTyped) {
     struct Case {
         std::string folders;  // made below the test folder, outermost first

@@ -156,6 +156,57 @@ ToolRun run_tool(Tool tool, const std::vector<std::string> &args, const std::str
     return run_launched(path_under_test(tool), args, work_dir, environment);
 }
 
+ToolRun run_tool_as_nobody(const std::string &setpriv, Tool tool, const std::vector<std::string> &args,
+                           const std::string &work_dir, const std::vector<std::string> &environment) {
+    const std::string built = path_under_test(tool);
+    TempDir copy_dir;
+    const std::string copy = copy_dir.file(built.substr(built.find_last_of('/') + 1));
+    std::string program;
+    if (copy_dir.path().empty() || !read_file(built, program) || !write_file(copy, program) ||
+        chmod(copy.c_str(), 0755) != 0 || chmod(copy_dir.path().c_str(), 0755) != 0)
+        return ToolRun{"", -1, "cannot copy " + built + " for the user nobody"};
+    std::vector<std::string> words = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+    for (const std::string &word : launcher_command()) words.push_back(word);
+    words.push_back(copy);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<std::string> nobody = environment;
+    for (const std::string &entry : nobody_environment()) nobody.push_back(entry);
+    return run_tool(setpriv, words, work_dir, nobody);
+}
+
+std::vector<ToolRun> run_tools_at_once(const std::vector<ToolCall> &calls) {
+    // Both outputs of each run go to files, which never block a writer.
+    struct Started {
+        pid_t pid;
+        std::FILE *out;
+        std::FILE *error;
+    };
+    std::vector<Started> started;
+    for (const ToolCall &call : calls) {
+        Started run{-1, std::tmpfile(), std::tmpfile()};
+        if (run.out != nullptr && run.error != nullptr) {
+            std::vector<std::string> words;
+            const std::string executable = launched_command(path_under_test(call.tool), call.args, words);
+            run.pid = spawn(executable, words, call.work_dir, fileno(run.out), fileno(run.error));
+        }
+        started.push_back(run);
+    }
+    std::vector<ToolRun> results;
+    for (const Started &run : started) {
+        ToolRun result{"", exit_status_of(run.pid), ""};
+        if (run.out != nullptr) {
+            result.stdout_bytes = read_all(run.out);
+            std::fclose(run.out);
+        }
+        if (run.error != nullptr) {
+            result.stderr_bytes = read_all(run.error);
+            std::fclose(run.error);
+        }
+        results.push_back(result);
+    }
+    return results;
+}
+
 ToolRun run_tool_into(Tool tool, const std::vector<std::string> &args, const std::string &work_dir,
                       int stdout_fd, bool ignore_sigpipe) {
     ToolRun result{"", -1, ""};

@@ -80,6 +80,25 @@ ToolRun run_launched(const std::string &program, const std::vector<std::string> 
 ToolRun run_tool(Tool tool, const std::vector<std::string> &args, const std::string &work_dir = ".",
                  const std::vector<std::string> &environment = {});
 
+// One run of a build under test, for run_tools_at_once.
+struct ToolCall {
+    Tool tool;
+    std::vector<std::string> args;
+    std::string work_dir;
+};
+
+// Starts every run of `calls` before it waits for any, each as run_tool
+// above starts it, and gives their results in the order of `calls`.
+std::vector<ToolRun> run_tools_at_once(const std::vector<ToolCall> &calls);
+
+// Runs the build of `tool` under test as run_tool above, but as the user
+// "nobody" through `setpriv` (its full path), with TOOL_NOBODY_ENVIRONMENT
+// added. The tool is started from a copy in a folder of the test's own that
+// nobody may enter, since the build's folder may be one that only its
+// owner may enter.
+ToolRun run_tool_as_nobody(const std::string &setpriv, Tool tool, const std::vector<std::string> &args,
+                           const std::string &work_dir, const std::vector<std::string> &environment = {});
+
 // Runs the build of `tool` under test with its standard output on
 // `stdout_fd`, or closed when that is -1, and SIGPIPE ignored when
 // `ignore_sigpipe`; stdout_bytes stays empty.

@@ -48,9 +48,17 @@ TEST(InstallScript, RaisesItselfWithSudoOnlyWhenNotRoot) {
                                                       "LOG_DIR=" + dir.path()};
         ToolRun run;
         if (std::string(c.who) == "user nobody") {
+            // A copy of the script in a folder that nobody may enter: the
+            // checkout may be one that only its owner may enter.
             REQUIRE_TOOL(setpriv, "setpriv", "util-linux");
+            TempDir copy;
+            std::string text;
+            ASSERT_TRUE(read_file(source_dir + "/" + script, text));
+            ASSERT_EQ(mkdir(copy.file("tests").c_str(), 0755), 0);
+            ASSERT_TRUE(write_file(copy.file(script), text));
+            ASSERT_EQ(chmod(copy.path().c_str(), 0755), 0);
             run = run_tool(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", script},
-                           source_dir, environment);
+                           copy.path(), environment);
         } else {
             run = run_tool("/bin/sh", {script}, source_dir, environment);
         }

@@ -94,7 +94,7 @@ TEST_P(VespinCommandPrompt, ExpandsThePatternItself) {
     const std::string listed = placed(c.listed, folder);
     EXPECT_EQ(run.stdout_bytes, console_text(announce(listed) + (c.opens ? "0000  00               NOP\n"
                                                                           : "Unable to open " + listed + "\n")));
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, c.opens ? 0 : 1);
     EXPECT_EQ(run.stderr_bytes, "");
 }
 

@@ -1,5 +1,6 @@
-// vespin on inputs that stop delivering bytes part way: the listing ends
-// where the bytes end, cleanly and with status 0.
+// vespin on inputs that stop delivering bytes part way. An input that ends
+// early ends the listing cleanly with status 0; a read that fails ends it
+// after the last whole instruction, says so on standard error, status 1.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "run_tool.h"
@@ -97,6 +100,59 @@ TEST(VespinReadFailure, FifoWhoseWriterClosesEarlyListsWhatArrived) {
         ASSERT_TRUE(writer.finish());
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.stdout_bytes, announce_image + console_text(c.listing));
+        EXPECT_EQ(run.stderr_bytes, "");
+    }
+}
+
+const std::string read_error_line = console_text("vespin: cannot read image: Input/output error\n");
+
+// The listing of `count` NOP opcodes.
+std::string nop_listing(unsigned count) {
+    std::string listing;
+    for (unsigned address = 0; address < count; ++address) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%04x  00               NOP\n", address & 0xffff);
+        listing += line;
+    }
+    return listing;
+}
+
+// strace fails the image's read number `when` with EIO; the tool reads the
+// image in blocks of 64 KiB, so the second read fails at offset 65536.
+TEST(VespinReadFailure, InjectedReadErrorEndsTheListingAfterTheLastWholeInstruction) {
+    REQUIRE_TOOL(strace, "strace", "strace");
+    struct Case {
+        const char *what;
+        std::string image;
+        int when;
+        std::string listing;
+    };
+    const Case cases[] = {
+        {"at the first read", std::string("\x74\x41\x00", 3), 1, ""},
+        {"part way, between instructions", std::string(65536 + 3, '\0'), 2, nop_listing(65536)},
+        {"part way, inside an instruction", std::string(65535, '\0') + "\x74\x41\x00", 2, nop_listing(65535)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        ASSERT_TRUE(write_file(dir.file("image"), c.image));
+        char image_path[PATH_MAX];
+        ASSERT_NE(realpath(dir.file("image").c_str(), image_path), nullptr);
+        // -f follows a launcher's processes; -P counts only the image's reads.
+        std::vector<std::string> args = {"-f", "-o", "/dev/null", "-P", image_path, "-e", "trace=read",
+                                         "-e", "inject=read:error=EIO:when=" + std::to_string(c.when)};
+        for (const std::string &word : tool_command(Tool::vespin)) args.push_back(word);
+        args.push_back("image");
+        // LeakSanitizer cannot work under ptrace; a sanitizer build's other
+        // checks stay on.
+        const char *asan_options = std::getenv("ASAN_OPTIONS");
+        const std::string no_leak_check =
+            "ASAN_OPTIONS=" + std::string(asan_options != nullptr ? asan_options : "") + ":detect_leaks=0";
+        ToolRun run = run_tool(strace, args, dir.path(), {no_leak_check});
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.stdout_bytes, announce_image + console_text(c.listing));
+        EXPECT_EQ(run.stderr_bytes, read_error_line);
     }
 }
 
@@ -107,8 +163,9 @@ TEST(VespinReadFailure, ReadErrorEndsTheListing) {
     ASSERT_FALSE(dir.path().empty());
     ASSERT_EQ(symlink("/proc/self/mem", dir.file("image").c_str()), 0);
     ToolRun run = run_tool(Tool::vespin, {"image"}, dir.path());
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.stdout_bytes, announce_image);
+    EXPECT_EQ(run.stderr_bytes, read_error_line);
 }
 
 }  // namespace

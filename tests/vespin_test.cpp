@@ -203,17 +203,18 @@ TEST(VespinCommandLine, NamesThatCannotBeListed) {
     struct Case {
         std::string name;
         std::string tail;
+        int status;
     };
     const Case cases[] = {
-        {"missing.bin", "Unable to open missing.bin\n"},
-        {".", "Unable to open .\n"},
-        {"empty", ""},
+        {"missing.bin", "Unable to open missing.bin\n", 1},
+        {".", "Unable to open .\n", 1},
+        {"empty", "", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ToolRun run = run_tool(Tool::vespin, {c.name}, dir.path());
         EXPECT_EQ(run.stdout_bytes, console_text(announce(c.name) + c.tail));
-        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.exit_status, c.status);
         EXPECT_EQ(run.stderr_bytes, "");
     }
 }

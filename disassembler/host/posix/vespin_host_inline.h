@@ -27,6 +27,8 @@ inline bool finish_standard_output() { return std::fflush(stdout) == 0; }
 
 inline const char *write_failure_cause() { return std::strerror(errno); }
 
+inline int read_failure_error() { return errno != 0 ? errno : EIO; }
+
 // Without the stream's lock: the listing is the only reader.
 inline int stream_byte(std::FILE *stream) { return getc_unlocked(stream); }
 inline bool stream_failed(std::FILE *stream) { return ferror_unlocked(stream) != 0; }

@@ -241,6 +241,23 @@ const char *write_failure_cause() {
     return std::strerror(broken_pipe ? EPIPE : errno);
 }
 
+// The errors of a medium that fails, where other hosts give EIO; wine turns
+// an EIO beneath it into ERROR_NOT_READY.
+int read_failure_error() {
+    switch (GetLastError()) {
+    case ERROR_NOT_READY:
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+        return EIO;
+    default:
+        return errno != 0 ? errno : EIO;
+    }
+}
+
 // Sets standard output to binary and replaces the arguments by those of the
 // raw command line, split by the C runtime's rules and kept as UTF-8. Only
 // the first argument is listed, so only it is produced: a pattern there

@@ -5,10 +5,11 @@
 #define PLOVAN_HOST_INLINE_H
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 
 constexpr char folder_separators[] = "/";
 
@@ -22,11 +23,23 @@ inline void start_host(int &, char **&) {}
 
 // File names are bytes here, passed on as they are.
 inline int open_file(const char *name, int flags, int mode) { return open(name, flags, mode); }
-inline std::FILE *open_stream(const char *name, const char *mode) { return std::fopen(name, mode); }
 
 inline bool names_a_file(int fd) {
     struct stat info;
     return fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// A file system that has no locks is written unlocked.
+inline void lock_output(int fd) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+// A pipe has no length to cut either.
+inline bool empty_output(int fd) {
+    if (ftruncate(fd, 0) == 0) return true;
+    struct stat info;
+    return fstat(fd, &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 #endif

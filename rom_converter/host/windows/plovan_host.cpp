@@ -1,7 +1,8 @@
 // plovan's start on Windows. The arguments are taken in UTF-16 as the C
 // runtime splits them, without its pattern expansion, and kept as UTF-8;
 // files are opened by their UTF-16 names, so that any name works whatever
-// the process code page is.
+// the process code page is; the output file is locked against other
+// writers.
 #include "plovan_host.h"
 #include "rom_converter.h"
 
@@ -31,7 +32,6 @@ struct ArgumentState {
     char text[3 * command_line_capacity];
     char *arguments[command_line_capacity / 2 + 1];
     wchar_t name[name_field_size];
-    wchar_t mode[4];
 };
 ArgumentState state;
 
@@ -69,7 +69,13 @@ int open_file(const char *name, int flags, int mode) {
     return _wopen(state.name, flags, mode);
 }
 
-std::FILE *open_stream(const char *name, const char *mode) {
-    if (!to_wide(name, state.name, name_field_size) || !to_wide(mode, state.mode, 4)) return nullptr;
-    return _wfopen(state.name, state.mode);
+// A lock on every byte the file may ever hold; Windows ends it when the
+// file is closed. A file that cannot be locked is written unlocked.
+void lock_output(int fd) {
+    OVERLAPPED from_the_start{};
+    LockFileEx(HANDLE(_get_osfhandle(fd)), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &from_the_start);
+}
+
+bool empty_output(int fd) {
+    return _chsize_s(fd, 0) == 0 || GetFileType(HANDLE(_get_osfhandle(fd))) != FILE_TYPE_DISK;
 }

@@ -26,4 +26,5 @@ inline bool names_a_file(int fd) {
     return _fstat64(fd, &info) == 0 && (info.st_mode & _S_IFMT) != _S_IFDIR;
 }
 
+
 #endif
