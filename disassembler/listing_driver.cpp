@@ -207,20 +207,38 @@ int run_listing(int argc, char **argv) {
     return finish(0);
 }
 
-// A failed read gives EOF as the end of the file does: the listing ends.
-// Each line is formatted in place after the last; the block is written out
-// when what is left of it may not hold the stores of a line.
-void list_image(ListingCursor &cursor) {
+namespace {
+
+// Formats lines after what the output block holds until the rest of the
+// block may not hold the stores of a line or the input ends; false at the
+// end. A call per block, never inlined: an engine that compiles a function
+// better once it has run a while (WebAssembly in a browser) runs the better
+// code from its next call on, so a listing that were one call would stay
+// in the first code throughout.
+// The lines are formatted with a copy of the cursor, which the compiler may
+// keep in registers: the text stored through `char *` might otherwise
+// overwrite the caller's cursor, so that each field would be read anew.
+[[gnu::noinline]] bool fill_block(ListingCursor &caller_cursor) {
+    ListingCursor cursor = caller_cursor;
     char *end = output.block + output.used;
     char *const last_line_start = output.block + sizeof output.block - flush_margin;
-    while ((cursor.opcode = read_byte(cursor.input_stream)) != EOF) {
-        if (end > last_line_start) {
-            output.used = std::size_t(end - output.block);
-            flush_output();
-            end = output.block;
+    bool more = true;
+    while (end <= last_line_start) {
+        if ((cursor.opcode = read_byte(cursor.input_stream)) == EOF) {
+            more = false;
+            break;
         }
         end = list_instruction(cursor, end);
     }
     output.used = std::size_t(end - output.block);
+    caller_cursor = cursor;
+    return more;
+}
+
+}  // namespace
+
+// A failed read gives EOF as the end of the file does: the listing ends.
+void list_image(ListingCursor &cursor) {
+    while (fill_block(cursor)) flush_output();
     flush_output();
 }
