@@ -211,13 +211,12 @@ namespace {
 
 // Formats lines after what the output block holds until the rest of the
 // block may not hold the stores of a line or the input ends; false at the
-// end. A call per block, never inlined: an engine that compiles a function
-// better once it has run a while (WebAssembly in a browser) runs the better
-// code from its next call on, so a listing that were one call would stay
-// in the first code throughout.
-// The lines are formatted with a copy of the cursor, which the compiler may
-// keep in registers: the text stored through `char *` might otherwise
-// overwrite the caller's cursor, so that each field would be read anew.
+// end. A call per block, never inlined: an engine that optimises a
+// function once it has run a while (WebAssembly in a browser) runs the
+// optimised code from its next call on, and a listing made in one call
+// would stay in the first code throughout. The lines are formatted with a
+// copy of the cursor, which the compiler may keep in registers, since text
+// stored through `char *` might overwrite the caller's cursor.
 [[gnu::noinline]] bool fill_block(ListingCursor &caller_cursor) {
     ListingCursor cursor = caller_cursor;
     char *end = output.block + output.used;

@@ -37,10 +37,9 @@ function lineFeedsIn(bytes) {
   return ends.slice(0, count);
 }
 
-// Fresh blocks of `size` bytes with a byte written in each 4 KiB page.
-// Memory costs a page fault at its first write, and the listing fills
-// hundreds of megabytes: the faults are taken here, side by side in the
-// index workers, instead of one by one in the tool's worker.
+// Fresh blocks of `size` bytes with a byte written in each 4 KiB page, so
+// that the page faults of their first writes are taken here, not in the
+// tool's worker (readiedBlocks in tool_worker.js).
 function touchedBlocks(count, size) {
   const blocks = [];
   for (let b = 0; b < count; ++b) {

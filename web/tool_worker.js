@@ -14,9 +14,10 @@ const listingBlockSize = 4 << 20;
 const listingBytesPerImageByte = 22;
 
 // Blocks for the listing of an image of `imageSize` bytes, already written
-// to by the index workers (each readies its share at the same time): fresh
-// memory costs a page fault at its first write, which the listing, a
-// single call, would otherwise take one by one. A listing longer than
+// to by the index workers, each readying its share at the same time: fresh
+// memory costs a page fault at its first write, and the listing fills
+// hundreds of megabytes. They come before the listing starts, as the
+// worker takes no messages during the call. A listing longer than
 // expected goes on in fresh blocks.
 function readiedBlocks(ports, imageSize) {
   const count = Math.ceil((imageSize * listingBytesPerImageByte) / listingBlockSize);
