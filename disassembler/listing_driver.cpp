@@ -204,29 +204,50 @@ int run_listing(int argc, char **argv) {
     return 1;
 }
 
-// Each line is formatted in place after the last; the block is written out
-// when what is left of it may not hold the stores of a line.
+namespace {
+
+// Formats lines after what the output block holds until the rest of the
+// block may not hold the stores of a line; false when the input has ended
+// or a read has failed. A call per block, never inlined: an engine that
+// optimises a function once it has run a while (WebAssembly in a browser)
+// runs the optimised code from its next call on, and a listing made in one
+// call would stay in the first code throughout. The lines are formatted
+// with a copy of the cursor, which the compiler may keep in registers,
+// since text stored through `char *` might overwrite the caller's cursor.
 // A failed read gives EOF as the end of the file does, so the error flag
 // tells them apart, once per instruction: the line of an instruction that
 // a failure cut is dropped, since it would show bytes that were not read.
 // (A read of the same instruction after the failed one is tried again by
 // the stream; its line is dropped all the same.)
-int list_image(ListingCursor &cursor) {
+[[gnu::noinline]] bool fill_block(ListingCursor &caller_cursor) {
+    ListingCursor cursor = caller_cursor;
     std::FILE *const input = cursor.input_stream;
     char *end = output.block + output.used;
     char *const last_line_start = output.block + sizeof output.block - flush_margin;
-    while ((cursor.opcode = stream_byte(input)) != EOF) {
-        if (end > last_line_start) {
-            output.used = std::size_t(end - output.block);
-            flush_output();
-            end = output.block;
+    bool more = true;
+    while (end <= last_line_start) {
+        if ((cursor.opcode = stream_byte(input)) == EOF) {
+            more = false;
+            break;
         }
         char *const line_end = list_instruction(cursor, end);
-        if (stream_failed(input)) break;
+        if (stream_failed(input)) {
+            more = false;
+            break;
+        }
         end = line_end;
     }
-    const int read_error = stream_failed(input) ? read_failure_error() : 0;
     output.used = std::size_t(end - output.block);
+    caller_cursor = cursor;
+    return more;
+}
+
+}  // namespace
+
+int list_image(ListingCursor &cursor) {
+    while (fill_block(cursor)) flush_output();
+    // The cause is taken before the last write, which may change it.
+    const int read_error = stream_failed(cursor.input_stream) ? read_failure_error() : 0;
     flush_output();
     return read_error;
 }

@@ -1,7 +1,8 @@
 // Finds the line feeds in blocks of a listing while the tool is still
 // writing it. The page runs a few of these workers side by side; the tool's
 // worker deals the blocks out to them through ports, and each block goes on
-// to the page with the places of its line feeds.
+// to the page with the places of its line feeds. They also ready the
+// memory that the listing is written into.
 'use strict';
 
 // Looks at four bytes at a time: a word holds a line feed exactly when
@@ -36,11 +37,31 @@ function lineFeedsIn(bytes) {
   return ends.slice(0, count);
 }
 
+// Fresh blocks of `size` bytes with a byte written in each 4 KiB page, so
+// that the page faults of their first writes are taken here, not in the
+// tool's worker (readiedBlocks in tool_worker.js).
+function touchedBlocks(count, size) {
+  const blocks = [];
+  for (let b = 0; b < count; ++b) {
+    const block = new Uint8Array(size);
+    for (let at = 0; at < size; at += 4096) block[at] = 0;
+    blocks.push(block);
+  }
+  return blocks;
+}
+
 // A port per listing; `run` tells the page which listing a block is of.
+// Before the listing starts, the tool's worker asks each index worker for
+// blocks to fill.
 self.onmessage = (event) => {
   const { port, run } = event.data;
   port.onmessage = (blockEvent) => {
     const block = blockEvent.data;
+    if (block.touch) {
+      const blocks = touchedBlocks(block.touch.count, block.touch.size);
+      port.postMessage(blocks, blocks.map((b) => b.buffer));
+      return;
+    }
     const lineFeeds = lineFeedsIn(block.bytes);
     self.postMessage({ run, sequence: block.sequence, bytes: block.bytes, lineFeeds, read: block.read, size: block.size },
                      [block.bytes.buffer, lineFeeds.buffer]);

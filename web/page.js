@@ -10,7 +10,7 @@
   const indexWorkerUrl = workerUrl('index-worker');
 
   // The wasm that each module embeds, handed to the tool workers so that
-  // they compile it once for all runs.
+  // they compile it once for all runs; decoded with the first run.
   const embeddedWasm = (id) => {
     const found = /data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)/.exec(byId(id).textContent);
     const text = atob(found[1]);
@@ -18,8 +18,9 @@
     for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
     return bytes;
   };
-  const wasm = { vespin: embeddedWasm('vespin-module'), plovan: embeddedWasm('plovan-module') };
+  let wasm = null;
   function toolWorker() {
+    wasm = wasm || { vespin: embeddedWasm('vespin-module'), plovan: embeddedWasm('plovan-module') };
     const worker = new Worker(toolWorkerUrl);
     worker.postMessage({ type: 'modules', vespin: wasm.vespin, plovan: wasm.plovan });
     return worker;

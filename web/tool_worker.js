@@ -10,6 +10,24 @@
 // full.
 const listingBlockSize = 4 << 20;
 
+// The listing of code runs to about 22 bytes for each byte of its image.
+const listingBytesPerImageByte = 22;
+
+// Blocks for the listing of an image of `imageSize` bytes, already written
+// to by the index workers, each readying its share at the same time: fresh
+// memory costs a page fault at its first write, and the listing fills
+// hundreds of megabytes. They come before the listing starts, as the
+// worker takes no messages during the call. A listing longer than
+// expected goes on in fresh blocks.
+function readiedBlocks(ports, imageSize) {
+  const count = Math.ceil((imageSize * listingBytesPerImageByte) / listingBlockSize);
+  return Promise.all(ports.map((port, p) => new Promise((resolve) => {
+    port.onmessage = (event) => resolve(event.data);
+    const share = Math.floor(count / ports.length) + (p < count % ports.length ? 1 : 0);
+    port.postMessage({ touch: { count: share, size: listingBlockSize } });
+  }))).then((shares) => shares.flat());
+}
+
 // Sends what the tool writes to descriptor `fd` to `write(bytes)`, where
 // `bytes` is a view of the instance's memory, valid only during the call.
 // The stream stops being a terminal, so the C library buffers it fully, as
@@ -147,7 +165,12 @@ async function fileBytes(file) {
 
 async function runVespin(request) {
   const ports = request.ports;
-  let bytes = await fileBytes(request.file);
+  // The blocks are readied while the file is read, unless it is Intel HEX,
+  // whose image has its size only once the records are read.
+  const reading = fileBytes(request.file);
+  const head = await fileBytes(request.file.slice(0, 1024));
+  let readied = head && !looksLikeIntelHex(head) ? readiedBlocks(ports, request.file.size) : null;
+  let bytes = await reading;
   if (bytes === null) {
     self.postMessage({ type: 'unreadable' });
     return;
@@ -160,7 +183,9 @@ async function runVespin(request) {
     }
     bytes = hex.image;
   }
+  readied = readied || readiedBlocks(ports, bytes.length);
   const instance = await freshInstance('vespin', request.name, bytes);
+  const spare = await readied;
   const FS = instance.FS;
   const inputNode = FS.lookupPath(request.name).node;
   const inputSize = bytes.length;
@@ -170,7 +195,8 @@ async function runVespin(request) {
     return inputSize;
   };
 
-  let block = new Uint8Array(listingBlockSize);
+  const nextBlock = () => spare.pop() || new Uint8Array(listingBlockSize);
+  let block = nextBlock();
   let used = 0;
   let sequence = 0;
   const send = (filled) => {
@@ -186,7 +212,7 @@ async function runVespin(request) {
       data = data.subarray(n);
       if (used === block.length) {
         send(block);
-        block = new Uint8Array(listingBlockSize);
+        block = nextBlock();
         used = 0;
       }
     }
