@@ -42,7 +42,6 @@ wineboot -i
 # as "nobody" get one of that user's own, in a folder of this script's that
 # nobody may enter: the checkout may be one that only its owner may enter.
 nobody_environment=
-nobody_folder=
 if [ "$(id -u)" -eq 0 ]; then
     nobody_folder=$(mktemp -d)
     trap 'rm -rf "$nobody_folder"' EXIT
