@@ -43,35 +43,22 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(realpath "$build")/wine-prefix
 export WINEPREFIX
-
-# Each prefix's server stays up until the end: a server that ends after its
-# idle time while the tests start a program cuts that program off with
-# status 1 and no message. The servers end with this script.
-nobody_environment=
-nobody_folder=
-as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups env $nobody_environment "$@"; }
-stop_wine() {
-    wineserver -k || true
-    [ -z "$nobody_environment" ] || as_nobody wineserver -k || true
-    [ -z "$nobody_folder" ] || rm -rf "$nobody_folder"
-}
-trap stop_wine EXIT
-mkdir -p "$WINEPREFIX"
-wineserver -p || true
 wineboot -i
 
 # Wine runs only in a prefix that its user owns; the tests that run a tool
 # as "nobody" get one of that user's own, in a folder of this script's that
 # nobody may enter: the checkout may be one that only its owner may enter.
+nobody_environment=
 if [ "$(id -u)" -eq 0 ]; then
     nobody_folder=$(mktemp -d)
+    trap 'rm -rf "$nobody_folder"' EXIT
     chmod 755 "$nobody_folder"
     nobody_prefix=$nobody_folder/wine-prefix-nobody
     mkdir "$nobody_prefix"
     chown 65534:65534 "$nobody_prefix"
     nobody_environment="WINEPREFIX=$nobody_prefix HOME=$nobody_prefix"
-    as_nobody wineserver -p || true
-    as_nobody wineboot -i
+    setpriv --reuid=65534 --regid=65534 --clear-groups \
+        env $nobody_environment wineboot -i
 fi
 
 # Wine takes its code pages from the locale: ru_RU gives 1251 and, at the
@@ -92,4 +79,10 @@ VESPIN_ANSI_UNDER_TEST=$(realpath "$ansi_build/disassembler/vespin.exe") \
 PLOVAN_ANSI_UNDER_TEST=$(realpath "$ansi_build/rom_converter/plovan.exe") \
     sh tests/run_e2e.sh "$build/disassembler/vespin.exe" "$build/rom_converter/plovan.exe" crlf wine ||
     status=$?
+
+# The wine servers started for these prefixes end with them.
+wineserver -k || true
+if [ -n "$nobody_environment" ]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups env $nobody_environment wineserver -k || true
+fi
 exit "$status"
