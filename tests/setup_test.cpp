@@ -1,9 +1,11 @@
-// What a new user runs from the README: the install script, as root and as
-// a user with sudo, and the commands that make an option ROM with nasm.
+// What a new user runs from the README: its set-up commands, the install
+// script, as root and as a user with sudo, the sessions it shows and the
+// commands that make an option ROM with nasm.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,37 @@ void make_stand_ins(const TempDir &dir) {
         ASSERT_EQ(chmod(path.c_str(), 0755), 0);
     }
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+}
+
+std::string read_readme() {
+    std::string readme;
+    read_file(source_dir + "/README.md", readme);
+    return readme;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Whether `actual` is `shown` where each "..." line of `shown` stands for
+// any number of lines.
+bool matches_shown(const std::vector<std::string> &actual, std::size_t a, const std::vector<std::string> &shown,
+                   std::size_t s) {
+    if (s == shown.size()) return a == actual.size();
+    if (shown[s] == "...") {
+        for (std::size_t next = a; next <= actual.size(); ++next)
+            if (matches_shown(actual, next, shown, s + 1)) return true;
+        return false;
+    }
+    return a < actual.size() && actual[a] == shown[s] && matches_shown(actual, a + 1, shown, s + 1);
 }
 
 std::string log_of(const TempDir &dir, const char *name) {
@@ -76,12 +109,104 @@ TEST(InstallScript, RaisesItselfWithSudoOnlyWhenNotRoot) {
     }
 }
 
+// The README's first block holds the two set-up commands, one a line and
+// short enough to read: the build and a listing of the sample, then the
+// install script and the whole suite, which CI runs as they stand. The
+// listing is run as typed; the build before it is the one under test.
+TEST(ReadmeCommands, SetUpCommandsBuildListAndTest) {
+    const std::string readme = read_readme();
+    std::size_t start = readme.find("```sh\n");
+    ASSERT_NE(start, std::string::npos) << "README shows no commands";
+    ASSERT_LT(start, readme.find("\n## ")) << "the set-up commands come before the first section";
+    start += 6;
+    const std::vector<std::string> commands = lines_of(readme.substr(start, readme.find("```", start) - start));
+    ASSERT_EQ(commands.size(), 2u);
+    for (const std::string &command : commands) EXPECT_LT(command.size(), 160u) << command;
+    const std::string build = "cmake -S . -B build && cmake --build build && ";
+    ASSERT_EQ(commands[0].rfind(build, 0), 0u) << commands[0];
+    const std::string listing = commands[0].substr(build.size());
+    EXPECT_EQ(listing, "build/disassembler/vespin examples/blink.bin");
+    EXPECT_EQ(commands[1], "sh tests/install_deps.sh && sh tests/run_all.sh");
+
+    std::string ci;
+    ASSERT_TRUE(read_file(source_dir + "/.ci/run", ci));
+    std::size_t at = 0;
+    for (const char *step : {"\nsh tests/install_deps.sh\n", "\nsh tests/run_all.sh\n"}) {
+        at = ci.find(step, at);
+        EXPECT_NE(at, std::string::npos) << ".ci/run lacks, or runs out of order: " << step;
+    }
+
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("examples").c_str(), 0777), 0);
+    std::string image;
+    ASSERT_TRUE(read_file(source_dir + "/examples/blink.bin", image));
+    ASSERT_TRUE(write_file(dir.file("examples/blink.bin"), image));
+    ASSERT_EQ(symlink(BUILD_DIR, dir.file("build").c_str()), 0);
+    ToolRun run = run_tool("/bin/sh", {"-e", "-c", listing}, dir.path());
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_bytes;
+    EXPECT_EQ(run.stderr_bytes, "");
+    EXPECT_EQ(run.stdout_bytes.rfind("VESPIN -\t", 0), 0u);
+    EXPECT_NE(run.stdout_bytes.find("Input file: examples/blink.bin\r\n\n0000  020030   0       LJMP 0030\n"),
+              std::string::npos)
+        << run.stdout_bytes;
+}
+
+// The README's sessions (blocks of "$ " commands and their output) give
+// what they show when typed at the top of a built tree, with the built tools
+// on PATH: each line as shown, CR LF read as a line end, and "..." for any
+// number of lines. `cd` moves the session to another folder.
+TEST(ReadmeCommands, SessionsGiveWhatTheyShow) {
+    const std::string readme = read_readme();
+    TempDir dir;
+    for (const char *folder : {"examples", "build", "build/examples", "build/disassembler", "build/rom_converter"})
+        ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0777), 0) << folder;
+    std::string image, sample;
+    ASSERT_TRUE(read_file(source_dir + "/examples/blink.bin", image));
+    ASSERT_TRUE(write_file(dir.file("examples/blink.bin"), image));
+    ASSERT_TRUE(read_file(BUILD_DIR "/examples/OPTROM.EXE", sample));
+    ASSERT_TRUE(write_file(dir.file("build/examples/OPTROM.EXE"), sample));
+    for (const char *tool : {"disassembler/vespin", "rom_converter/plovan"})
+        ASSERT_EQ(symlink((std::string(BUILD_DIR) + "/" + tool).c_str(), dir.file(std::string("build/") + tool).c_str()),
+                  0);
+    const std::vector<std::string> environment = {"PATH=" + dir.file("build/disassembler") + ":" +
+                                                  dir.file("build/rom_converter") + ":/usr/bin:/bin"};
+
+    int sessions = 0;
+    for (std::size_t start = readme.find("```\n$ "); start != std::string::npos;
+         start = readme.find("```\n$ ", start)) {
+        start += 4;
+        const std::size_t end = readme.find("```", start);
+        const std::vector<std::string> lines = lines_of(readme.substr(start, end - start));
+        start = end + 3;
+        ++sessions;
+        std::string folder = dir.path();
+        for (std::size_t i = 0; i < lines.size();) {
+            const std::string command = lines[i].substr(2);
+            std::vector<std::string> shown;
+            for (++i; i < lines.size() && lines[i].rfind("$ ", 0) != 0; ++i) shown.push_back(lines[i]);
+            SCOPED_TRACE(command);
+            if (command.rfind("cd ", 0) == 0) {
+                folder += "/" + command.substr(3);
+                ASSERT_TRUE(shown.empty());
+                continue;
+            }
+            ToolRun run = run_tool("/bin/sh", {"-e", "-c", command}, folder, environment);
+            EXPECT_EQ(run.exit_status, 0) << run.stderr_bytes;
+            EXPECT_EQ(run.stderr_bytes, "");
+            std::string output;
+            for (char c : run.stdout_bytes)
+                if (c != '\r') output += c;
+            EXPECT_TRUE(matches_shown(lines_of(output), 0, shown, 0)) << output;
+        }
+    }
+    EXPECT_EQ(sessions, 2) << "a session of vespin and one of plovan";
+}
+
 // The README's nasm commands, taken from the README itself and run as
 // typed in a copy of the parts of the tree that they use.
 TEST(ReadmeCommands, NasmSourceBecomesAnOptionRom) {
     REQUIRE_TOOL(nasm, "nasm", "nasm");
-    std::string readme;
-    ASSERT_TRUE(read_file(source_dir + "/README.md", readme));
+    const std::string readme = read_readme();
     const std::string first = "nasm -f bin -o OPTROM.EXE examples/optrom.asm\n";
     std::size_t start = readme.find("```sh\n" + first);
     ASSERT_NE(start, std::string::npos) << "README shows no block of nasm commands";
