@@ -176,10 +176,7 @@ TEST_F(As31RoundTrip, FirmwareOfOtherProjects) {
         if (name.rfind("fx2lafw-", 0) == 0 && name.size() > 3 &&
             name.compare(name.size() - 3, 3, ".fw") == 0)
             files.push_back(name);
-    if (files.empty()) {
-        if (running_under_ci()) FAIL() << "no FX2 firmware (Debian package sigrok-firmware-fx2lafw)";
-        GTEST_SKIP() << "no FX2 firmware; install the Debian package sigrok-firmware-fx2lafw";
-    }
+    if (files.empty()) SKIP_OR_FAIL("no FX2 firmware: install Debian package sigrok-firmware-fx2lafw");
     long lines = 0;
     for (const std::string &name : files) {
         SCOPED_TRACE(name);

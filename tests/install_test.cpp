@@ -298,10 +298,8 @@ TEST(ForeignPackage, IsLabelledForItsMachineAndItsToolsRunAsTheBuildTreesDo) {
     ASSERT_EQ(stat(deb.c_str(), &info), 0) << "no package " << deb;
     const std::vector<std::string> launcher = launcher_command();
     ASSERT_FALSE(launcher.empty()) << "TOOL_LAUNCHER names no command for the package's tools";
-    if (launcher.front().find('/') == std::string::npos) {
-        if (running_under_ci()) FAIL() << "the launcher " << launcher.front() << " is missing";
-        GTEST_SKIP() << "the launcher " << launcher.front() << " is missing";
-    }
+    if (launcher.front().find('/') == std::string::npos)
+        SKIP_OR_FAIL("the launcher " + launcher.front() + " is missing");
     auto field = [&](const std::string &name) {
         return trimmed(run_tool(dpkg_deb, {"-f", deb, name}).stdout_bytes);
     };

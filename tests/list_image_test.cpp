@@ -35,7 +35,7 @@ ssize_t read_flaky(void *cookie, char *buffer, std::size_t size) {
     return ssize_t(n);
 }
 
-TEST(VespinReadFailure, ListingEndsAtAReadThatFailsPartWay) {
+TEST(ListImageFlakyStream, ListingEndsAtAReadThatFailsPartWay) {
     struct Case {
         const char *name;
         std::string before;

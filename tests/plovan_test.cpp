@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -435,12 +436,25 @@ TEST_P(PlovanShaping, WritesTheShapedImage) {
 INSTANTIATE_TEST_SUITE_P(Cases, PlovanShaping, testing::ValuesIn(shape_cases()),
                          [](const testing::TestParamInfo<ShapeCase> &info) { return info.param.name; });
 
-TEST(PlovanShapingTable, ChecksummedImagesAddUpToZero) {
-    for (const ShapeCase &c : shape_cases())
-        for (const std::string &s : c.switches)
-            if (s == "/c" || s == "/C") {
-                EXPECT_EQ(byte_sum(c.image), 0u) << c.name;
-            }
+// The ROM that plovan writes with /c adds up to 0 modulo 256, checked on the
+// tool's own file rather than on the expected images built by checksummed().
+TEST(PlovanChecksum, EveryChecksummedRomAddsUpToZero) {
+    for (const ShapeCase &c : shape_cases()) {
+        const bool checksum = std::any_of(c.switches.begin(), c.switches.end(),
+                                          [](const std::string &s) { return s == "/c" || s == "/C"; });
+        if (!checksum) continue;
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_TRUE(write_file(dir.file("ROM1.EXE"), dos_executable(c.load_image)));
+        std::vector<std::string> args = {"rom1", c.size};
+        args.insert(args.end(), c.switches.begin(), c.switches.end());
+        const ToolRun run = run_tool(Tool::plovan, args, dir.path());
+        EXPECT_EQ(run.exit_status, 0);
+        std::string rom;
+        ASSERT_TRUE(read_file(dir.file("ROM1.ROM"), rom));
+        EXPECT_EQ(rom.size(), c.image.size());
+        EXPECT_EQ(byte_sum(rom), 0u);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #   aarch64  arm64:      build-aarch64, qemu-aarch64, vespin-plovan_*_arm64.deb
 set -eu
 cd "$(dirname "$0")/.."
+. tests/skip_or_fail.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 [ -x build/tests/install_tests ] || { echo "run_cpus.sh: no native test build in build/: run tests/run_all.sh first" >&2; exit 1; }
 version=$(sed -n 's/^project(vespin_plovan VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -20,15 +21,13 @@ for cpu in s390x aarch64; do
         command -v "$program" >/dev/null 2>&1 || missing="$missing $program"
     done
     if [ -n "$missing" ]; then
-        message="run_cpus.sh: no $cpu build tested, missing:$missing (tests/install_deps.sh installs g++-$cpu-linux-gnu and qemu-user)"
-        if [ "${CI:-}" = true ]; then echo "$message" >&2; exit 1; fi
-        echo "$message; skipped"
+        skip_or_fail "$cpu tests" "missing$missing (tests/install_deps.sh installs g++-$cpu-linux-gnu and qemu-user)"
         continue
     fi
     echo "== $cpu: cross build, end-to-end tests under qemu-$cpu"
     cmake -S . -B "build-$cpu" -DCMAKE_TOOLCHAIN_FILE="cmake/$cpu-linux-gnu.cmake"
     cmake --build "build-$cpu" -j "$jobs"
-    sh tests/run_e2e.sh "build-$cpu/disassembler/vespin" "build-$cpu/rom_converter/plovan" lf "qemu-$cpu"
+    sh tests/run_e2e.sh "build-$cpu/disassembler/vespin" "build-$cpu/rom_converter/plovan" posix "qemu-$cpu"
 
     if [ "$cpu" = aarch64 ]; then
         echo "== $cpu: the arm64 package, its tools under qemu-$cpu"

@@ -258,7 +258,7 @@ std::string tool_path(const std::string &path) {
 }
 
 std::string console_text(const std::string &text) {
-    if (setting("TOOL_LINE_END", "lf") != "crlf") return text;
+    if (!windows_host()) return text;
     std::string stored;
     for (char c : text) {
         if (c == '\n') stored += '\r';

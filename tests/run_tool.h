@@ -23,11 +23,10 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
 //   VESPIN_UNDER_TEST, PLOVAN_UNDER_TEST  name other builds of the tools,
 //   TOOL_LAUNCHER  a command, split at spaces, that starts them ("wine",
 //                  "qemu-s390x -L /usr/s390x-linux-gnu"),
-//   TOOL_LINE_END  "crlf" for a host whose standard output is a text stream
-//                  that stores each LF as CR LF; "lf" (the default) else.
-//   TOOL_HOST      "windows" for Windows builds, whose rules differ where a
-//                  test says so (names in any case, no signals, no umask);
-//                  unset for a POSIX host.
+//   TOOL_HOST      "windows" for Windows builds, whose standard output is a
+//                  text stream that stores each LF as CR LF and whose rules
+//                  differ where a test says so (names in any case, no
+//                  signals, no umask); "posix" or unset for a POSIX host.
 //   TOOL_NOBODY_ENVIRONMENT  "NAME=value" entries, split at spaces, added to
 //                  the environment of a tool that a test runs as the user
 //                  "nobody": the launcher's own state for that user, such as
@@ -111,7 +110,7 @@ ToolRun run_tool_into(Tool tool, const std::vector<std::string> &args, const std
 bool testing_built_tools();
 
 // `text` as the tool under test stores it through its standard output or
-// standard error: each LF as CR LF on a CR LF host, unchanged else.
+// standard error: each LF as CR LF on a Windows host, unchanged else.
 // Expectations of console bytes pass through this; the bytes of files that
 // the tools write do not.
 std::string console_text(const std::string &text);
@@ -164,18 +163,24 @@ std::vector<std::string> list_tree(const std::string &path);
 // Tools of other projects that tests use as references.
 // The full name of the executable `name` found through PATH, or "".
 std::string find_on_path(const std::string &name);
-// True under CI (environment CI=true), where a missing reference tool or
-// input is a failure; elsewhere a test may skip without it.
+// True under CI (environment CI=true), where tests/install_deps.sh has
+// installed every reference tool and input.
 bool running_under_ci();
 
-// In a test body: declares `path_var` as the path of program `name`. When
-// the program is missing, the test is skipped with a message naming the
-// Debian package that brings it, or under CI it fails.
-#define REQUIRE_TOOL(path_var, name, package)                                       \
-    const std::string path_var = find_on_path(name);                                \
-    if (path_var.empty()) {                                                         \
-        if (running_under_ci()) FAIL() << name " is missing: install Debian package " package; \
-        GTEST_SKIP() << name " is missing: install Debian package " package;        \
-    }
+// In a test body, for a reference tool or input that this machine lacks:
+// ends the test, skipped with `reason` as its message, or failed with it
+// under CI. A macro, since only the test body itself can return from it.
+#define SKIP_OR_FAIL(reason)                                  \
+    do {                                                      \
+        const std::string skip_or_fail_reason = (reason);     \
+        if (running_under_ci()) FAIL() << skip_or_fail_reason; \
+        GTEST_SKIP() << skip_or_fail_reason;                  \
+    } while (false)
+
+// In a test body: declares `path_var` as the path of program `name`; when
+// the program is missing, SKIP_OR_FAIL with the Debian package that brings it.
+#define REQUIRE_TOOL(path_var, name, package)          \
+    const std::string path_var = find_on_path(name);   \
+    if (path_var.empty()) SKIP_OR_FAIL(name " is missing: install Debian package " package)
 
 #endif

@@ -5,6 +5,7 @@
 # tests are skipped with a message, or under CI=true they fail.
 set -eu
 cd "$(dirname "$0")/.."
+. tests/skip_or_fail.sh
 
 missing=""
 command -v emcmake >/dev/null 2>&1 || missing="$missing; emscripten (Debian package emscripten)"
@@ -14,11 +15,7 @@ if [ -z "${CHROMIUM:-}" ] && ! command -v chromium >/dev/null 2>&1; then
 fi
 [ -d web/node_modules/puppeteer-core ] || missing="$missing; puppeteer-core (npm ci in web/, which tests/install_deps.sh does)"
 if [ -n "$missing" ]; then
-    if [ "${CI:-}" = true ]; then
-        echo "browser tests: missing ${missing#; }" >&2
-        exit 1
-    fi
-    echo "browser tests skipped: missing ${missing#; }"
+    skip_or_fail "browser tests" "missing ${missing#; }"
     exit 0
 fi
 for tool in build/disassembler/vespin build/rom_converter/plovan; do

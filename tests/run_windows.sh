@@ -8,6 +8,7 @@
 # Without mingw-w64 or wine it skips, except under CI=true, where that fails.
 set -eu
 cd "$(dirname "$0")/.."
+. tests/skip_or_fail.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
 missing=
@@ -15,11 +16,7 @@ for tool in x86_64-w64-mingw32-g++ wine wineserver localedef unzip; do
     command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
 done
 if [ -n "$missing" ]; then
-    if [ "${CI:-}" = true ]; then
-        echo "Windows tests: missing$missing (tests/install_deps.sh installs them)" >&2
-        exit 1
-    fi
-    echo "Windows tests skipped: missing$missing (tests/install_deps.sh installs them)"
+    skip_or_fail "Windows tests" "missing$missing (tests/install_deps.sh installs them)"
     exit 0
 fi
 
@@ -70,14 +67,13 @@ for locale in ru_RU de_DE; do
 done
 
 status=0
-TOOL_HOST=windows \
 TOOL_NOBODY_ENVIRONMENT=$nobody_environment \
 TOOL_PROMPT_ENVIRONMENT="LOCPATH=$locales LC_ALL=ru_RU.UTF-8" \
 TOOL_PACKAGE_ZIP=$zip \
 TOOL_LOCALES=$locales \
 VESPIN_ANSI_UNDER_TEST=$(realpath "$ansi_build/disassembler/vespin.exe") \
 PLOVAN_ANSI_UNDER_TEST=$(realpath "$ansi_build/rom_converter/plovan.exe") \
-    sh tests/run_e2e.sh "$build/disassembler/vespin.exe" "$build/rom_converter/plovan.exe" crlf wine ||
+    sh tests/run_e2e.sh "$build/disassembler/vespin.exe" "$build/rom_converter/plovan.exe" windows wine ||
     status=$?
 
 # The wine servers started for these prefixes end with them.

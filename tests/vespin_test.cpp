@@ -12,7 +12,7 @@
 namespace {
 
 // Lists `image`, stored as file "image" in a fresh directory.
-ToolRun list_image(const std::string &image) {
+ToolRun run_vespin_on(const std::string &image) {
     TempDir dir;
     EXPECT_TRUE(write_file(dir.file("image"), image));
     return run_tool(Tool::vespin, {"image"}, dir.path());
@@ -21,7 +21,7 @@ ToolRun list_image(const std::string &image) {
 // The listing lines of a run, after the banner and input line, as they
 // reach standard output.
 std::string listing_of(const std::string &image) {
-    ToolRun run = list_image(image);
+    ToolRun run = run_vespin_on(image);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.stderr_bytes, "");
     std::string head = console_text(announce("image"));
