@@ -64,6 +64,16 @@ std::string log_of(const TempDir &dir, const char *name) {
     return text;
 }
 
+// Lays out in `dir` what a README command sees in a checkout after the
+// build: the example `name` in examples/ and the build folder as build/.
+bool checkout_with_example(const TempDir &dir, const char *name) {
+    std::string bytes;
+    return mkdir(dir.file("examples").c_str(), 0777) == 0 &&
+           read_file(source_dir + "/examples/" + name, bytes) &&
+           write_file(dir.file(std::string("examples/") + name), bytes) &&
+           symlink(BUILD_DIR, dir.file("build").c_str()) == 0;
+}
+
 // Root installs at once; anyone else hands the script to sudo, unchanged.
 TEST(InstallScript, RaisesItselfWithSudoOnlyWhenNotRoot) {
     const std::string script = "tests/install_deps.sh";
@@ -137,11 +147,7 @@ TEST(ReadmeCommands, SetUpCommandsBuildListAndTest) {
     }
 
     TempDir dir;
-    ASSERT_EQ(mkdir(dir.file("examples").c_str(), 0777), 0);
-    std::string image;
-    ASSERT_TRUE(read_file(source_dir + "/examples/blink.bin", image));
-    ASSERT_TRUE(write_file(dir.file("examples/blink.bin"), image));
-    ASSERT_EQ(symlink(BUILD_DIR, dir.file("build").c_str()), 0);
+    ASSERT_TRUE(checkout_with_example(dir, "blink.bin"));
     ToolRun run = run_tool("/bin/sh", {"-e", "-c", listing}, dir.path());
     EXPECT_EQ(run.exit_status, 0) << run.stderr_bytes;
     EXPECT_EQ(run.stderr_bytes, "");
@@ -215,11 +221,7 @@ TEST(ReadmeCommands, NasmSourceBecomesAnOptionRom) {
     ASSERT_NE(commands.find("build/rom_converter/plovan OPTROM "), std::string::npos) << commands;
 
     TempDir dir;
-    ASSERT_EQ(mkdir(dir.file("examples").c_str(), 0777), 0);
-    std::string source;
-    ASSERT_TRUE(read_file(source_dir + "/examples/optrom.asm", source));
-    ASSERT_TRUE(write_file(dir.file("examples/optrom.asm"), source));
-    ASSERT_EQ(symlink(BUILD_DIR, dir.file("build").c_str()), 0);
+    ASSERT_TRUE(checkout_with_example(dir, "optrom.asm"));
     ToolRun run = run_tool("/bin/sh", {"-e", "-c", commands}, dir.path());
     EXPECT_EQ(run.exit_status, 0) << run.stderr_bytes;
     EXPECT_EQ(run.stdout_bytes, "");

@@ -63,16 +63,20 @@ private:
     pid_t pid_ = -1;
 };
 
-// The listing of `count` INC DPTR opcodes.
-std::string inc_dptr_listing(unsigned count) {
+// The listing of `count` one-byte instructions from address 0000, each
+// with the code columns and the text given.
+std::string repeated_listing(unsigned count, const char *columns_and_text) {
     std::string listing;
     for (unsigned address = 0; address < count; ++address) {
         char line[64];
-        std::snprintf(line, sizeof line, "%04x  a3               INC DPTR\n", address & 0xffff);
+        std::snprintf(line, sizeof line, "%04x  %s\n", address & 0xffff, columns_and_text);
         listing += line;
     }
     return listing;
 }
+
+std::string inc_dptr_listing(unsigned count) { return repeated_listing(count, "a3               INC DPTR"); }
+std::string nop_listing(unsigned count) { return repeated_listing(count, "00               NOP"); }
 
 TEST(VespinReadFailure, FifoWhoseWriterClosesEarlyListsWhatArrived) {
     struct Case {
@@ -105,17 +109,6 @@ TEST(VespinReadFailure, FifoWhoseWriterClosesEarlyListsWhatArrived) {
 }
 
 const std::string read_error_line = console_text("vespin: cannot read image: Input/output error\n");
-
-// The listing of `count` NOP opcodes.
-std::string nop_listing(unsigned count) {
-    std::string listing;
-    for (unsigned address = 0; address < count; ++address) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%04x  00               NOP\n", address & 0xffff);
-        listing += line;
-    }
-    return listing;
-}
 
 // strace fails the image's read number `when` with EIO; the tool reads the
 // image in blocks of 64 KiB, so the second read fails at offset 65536.

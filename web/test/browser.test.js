@@ -311,18 +311,9 @@ describe('opened from file://', () => {
   test('a 16 MiB image: same listing, small DOM, last line reachable, page responsive', async (t) => {
     const image = path.join(images, 'random-16m.bin');
     const expected = await nativeListingDigest(image);
-    // A timer on the page's own thread: its largest gap while the listing
-    // is made shows how long the page stopped answering.
-    await page.evaluate(() => {
-      window.timerGap = { last: performance.now(), largest: 0 };
-      window.gapTimer = setInterval(() => {
-        const now = performance.now();
-        window.timerGap.largest = Math.max(window.timerGap.largest, now - window.timerGap.last);
-        window.timerGap.last = now;
-      }, 10);
-    });
+    const largestGap = await harness.watchTimerGap(page);
     await listThroughPage(page, image, 120000);
-    const gap = await page.evaluate(() => { clearInterval(window.gapTimer); return window.timerGap.largest; });
+    const gap = await largestGap();
     t.diagnostic(`largest timer gap during the 16 MiB listing: ${gap.toFixed(1)} ms`);
     assert.ok(gap < 250, `the page's thread stopped for ${gap.toFixed(1)} ms`);
 

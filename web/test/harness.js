@@ -165,7 +165,22 @@ function pseudoRandomBytes(length, seed) {
   return bytes;
 }
 
+// Starts a 10 ms timer on the page's own thread; the promise that the
+// returned function gives is the timer's largest gap since, in ms, which
+// shows how long the page stopped answering meanwhile.
+async function watchTimerGap(page) {
+  await page.evaluate(() => {
+    window.timerGap = { last: performance.now(), largest: 0 };
+    window.gapTimer = setInterval(() => {
+      const now = performance.now();
+      window.timerGap.largest = Math.max(window.timerGap.largest, now - window.timerGap.last);
+      window.timerGap.last = now;
+    }, 10);
+  });
+  return () => page.evaluate(() => { clearInterval(window.gapTimer); return window.timerGap.largest; });
+}
+
 module.exports = {
   findChromium, launchBrowser, servePage, downloadsTo, control, chooseFile, whenListed,
-  sha256File, pseudoRandomBytes,
+  sha256File, pseudoRandomBytes, watchTimerGap,
 };

@@ -317,20 +317,13 @@ test('Find counts a 16 MiB listing; Cancel ends a 64 MiB listing and offers noth
   fs.writeFileSync(big, harness.pseudoRandomBytes(16 << 20, 8051));
   const expected = await nativeMatchCount(big, 'movx a,@dptr');
   await listThroughPage(big, 120000);
-  await page.evaluate(() => {
-    window.timerGap = { last: performance.now(), largest: 0 };
-    window.gapTimer = setInterval(() => {
-      const now = performance.now();
-      window.timerGap.largest = Math.max(window.timerGap.largest, now - window.timerGap.last);
-      window.timerGap.last = now;
-    }, 10);
-  });
+  const largestGap = await harness.watchTimerGap(page);
   const started = Date.now();
   await setField('Find', 'MOVX A,@DPTR');
   await page.waitForFunction((text) => document.getElementById('find-status').textContent.endsWith(` of ${text}`),
                              { timeout: 60000 }, expected.toLocaleString('en-US'));
   t.diagnostic(`Find counted ${expected} matching lines of 16 MiB in ${Date.now() - started} ms after typing began`);
-  const gap = await page.evaluate(() => { clearInterval(window.gapTimer); return window.timerGap.largest; });
+  const gap = await largestGap();
   t.diagnostic(`largest timer gap while counting: ${gap.toFixed(1)} ms`);
   assert.ok(gap < 250, `the page's thread stopped for ${gap.toFixed(1)} ms`);
   await setField('Find', '');
