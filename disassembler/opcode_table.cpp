@@ -359,7 +359,7 @@ constexpr std::uint8_t unused_field = mnemonic_store_size - 4;
 
 // The digit pairs of "%02x" and of "%2x", which shows a value below 10h
 // with a space, not a zero, in front.
-constexpr HexPairs field_pairs[2] = {make_hex_pairs('0'), make_hex_pairs(' ')};
+constexpr HexPairs field_pairs[2] = {hex_pairs, make_hex_pairs(' ')};
 
 // Splits the template of `opcode` into its layout. The register number and
 // the top digits of an 11-bit address follow from the opcode and go into

@@ -227,6 +227,8 @@
     return own ? `${own} (${place})` : place;
   }
 
+  const hex4 = (value) => value.toString(16).padStart(4, '0');
+
   // The jumps and calls whose last four digits are their target. An AJMP
   // or ACALL shows the eleven bits that it holds; its target lies in the
   // 2 KiB page of the next instruction.
@@ -283,7 +285,7 @@
       link.dataset.from = line;
       link.textContent = text.slice(end);
       if (target !== parseInt(link.textContent, 16))
-        link.title = `goes to ${target.toString(16).padStart(4, '0')}`;
+        link.title = `goes to ${hex4(target)}`;
       row.append(link);
     }
   }
@@ -415,8 +417,6 @@
     listingStatus.textContent = 'Back';
   }
   backButton.addEventListener('click', goBack);
-
-  const hex4 = (value) => value.toString(16).padStart(4, '0');
 
   // The line of `address` in the same pass through the address space as
   // line `from`: addresses rise line by line within a pass, so the search

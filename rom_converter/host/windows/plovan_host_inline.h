@@ -11,8 +11,6 @@
 #include <io.h>
 #include <sys/stat.h>
 
-#include <cstdio>
-
 // "C:\fw\rom1", "sub/rom1" and "C:rom1" all have a folder part.
 constexpr char folder_separators[] = "\\/:";
 
@@ -25,6 +23,5 @@ inline bool names_a_file(int fd) {
     struct _stat64 info;
     return _fstat64(fd, &info) == 0 && (info.st_mode & _S_IFMT) != _S_IFDIR;
 }
-
 
 #endif
