@@ -120,9 +120,11 @@ std::FILE *open_image(const char *name) {
     return file;
 }
 
+// Standard output is closed here, on every path that wrote it: a network
+// file system may report a failed write only when the file is closed.
 int finish(int status) {
     flush_output();
-    if (!finish_standard_output()) fail_output();
+    if (!finish_standard_output() || !close_standard_output()) fail_output();
     return status;
 }
 

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdio>
 
-// Called first by main(): readies standard output and may replace the
-// arguments by the host's own reading of its command line. The image's
+// Called first by main(): readies the standard descriptors and may replace
+// the arguments by the host's own reading of its command line. The image's
 // name, argv[1] when given, is then in the form that open_for_reading()
 // takes and that standard output shows as typed, and a pattern in it has
 // been replaced by its first match.
@@ -29,6 +29,10 @@ bool listable(std::FILE *stream);
 // that fails.
 bool write_standard_output(const char *text, std::size_t length);
 bool finish_standard_output();
+
+// Closes standard output once everything is written; false when the close
+// fails, as a network file system's may when it writes the data back.
+bool close_standard_output();
 
 // The cause of the write to standard output that has just failed, worded
 // as strerror() words it, alike on every host for the same cause.

@@ -11,9 +11,10 @@
 #ifndef PLOVAN_HOST_H
 #define PLOVAN_HOST_H
 
-// Called first by main(): may replace the arguments by the host's own
-// reading of its command line. They are then in the form that open_file()
-// takes.
+// Called first by main(): makes sure that descriptors 0, 1 and 2 are open,
+// so that no file the converter opens takes the place of standard output,
+// and may replace the arguments by the host's own reading of its command
+// line. They are then in the form that open_file() takes.
 void start_host(int &argc, char **&argv);
 
 // open() of the file `name`.
@@ -22,9 +23,22 @@ int open_file(const char *name, int flags, int mode = 0);
 // The descriptor reads a file, not a folder.
 bool names_a_file(int fd);
 
-// Waits until no other process holds the output file, then keeps others out
-// until it is closed.
-void lock_output(int fd);
+// How long the output file is waited for while another program holds it:
+// far longer than another run holds it (milliseconds), short enough that a
+// stray holder fails a build instead of hanging it.
+constexpr int output_wait_milliseconds = 5000;
+
+// What open_locked_output() gives when another program held the file for
+// the whole wait.
+constexpr int output_held = -2;
+
+// Opens the output file `name` for writing, creating it when it is missing
+// and leaving what it holds, and keeps other writers out until it is
+// closed: a run that writes the same name at the same time waits for this
+// one. Gives the descriptor; output_held, with the file as it was, when
+// another program held it throughout output_wait_milliseconds; -1 when it
+// cannot be opened. A file system that has no locks is written unlocked.
+int open_locked_output(const char *name);
 
 // Empties the output file; false when it cannot. A device, which has no
 // length to cut, is written as it is.

@@ -24,15 +24,12 @@ char *put_byte(char *out, unsigned byte, unsigned &sum) {
     return put_hex2(out, byte);
 }
 
-// Opens `name` for writing, creating it when it is missing, and empties it
-// only once it holds the file alone: a run that writes the same name at the
-// same time waits until this one has closed it, so the file left is one
-// run's whole image. Gives -1 when the file cannot be opened.
+// Opens `name` for writing and empties it only once it holds the file
+// alone, so that the file left is one run's whole image. Gives what
+// open_locked_output() gives, or -1 when the file cannot be emptied.
 int open_output(const char *name) {
-    int fd = open_file(name, O_WRONLY | O_CREAT | binary_mode, new_file_mode);
-    if (fd < 0) return -1;
-    lock_output(fd);
-    if (!empty_output(fd)) {
+    int fd = open_locked_output(name);
+    if (fd >= 0 && !empty_output(fd)) {
         close(fd);
         return -1;
     }
@@ -43,6 +40,7 @@ int open_output(const char *name) {
 
 int write_rom_binary(const RomImage &image, const char *rom_name) {
     int fd = open_output(rom_name);
+    if (fd == output_held) fail_run("Cannot open binary output file: another program holds it\n");
     if (fd < 0) fail_run("Cannot open binary output file\n");
     if (write(fd, image.data, image.length) != ssize_t(image.length))
         fail_run("Error writing binary output file\n");
@@ -56,6 +54,7 @@ int write_rom_binary(const RomImage &image, const char *rom_name) {
 // failure of its own flush.
 int write_rom_hex(const RomImage &image, const char *hex_name) {
     int fd = open_output(hex_name);
+    if (fd == output_held) fail_run("Cannot open hex output file: another program holds it\n");
     std::FILE *out = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (out == nullptr) fail_run("Cannot open hex output file\n");
     char record[record_size];

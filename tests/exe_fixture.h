@@ -22,6 +22,14 @@ inline std::string dos_executable(const std::string &load_image) {
     return header + load_image;
 }
 
+// Bytes 01h to 07h over and over: none is filler to the trim, and no
+// 99h AAh pair can occur.
+inline std::string pattern(std::size_t count) {
+    std::string s(count, '\0');
+    for (std::size_t i = 0; i < count; ++i) s[i] = char(1 + i % 7);
+    return s;
+}
+
 // The sum of all bytes, modulo 256.
 inline unsigned byte_sum(const std::string &bytes) {
     unsigned sum = 0;

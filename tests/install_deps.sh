@@ -16,12 +16,14 @@ apt-get install -y --no-install-recommends \
     dpkg-dev \
     emscripten \
     file \
+    fuse3 \
     g++ \
     g++-aarch64-linux-gnu \
     g++-mingw-w64-x86-64 \
     g++-s390x-linux-gnu \
     icoutils \
     libclang-rt-14-dev \
+    libfuse3-dev \
     libgtest-dev \
     locales \
     make \
@@ -29,6 +31,7 @@ apt-get install -y --no-install-recommends \
     mandoc \
     nasm \
     nodejs \
+    pkg-config \
     qemu-system-x86 \
     qemu-user \
     seabios \

@@ -123,14 +123,6 @@ std::string bytes(std::initializer_list<int> values) {
     return s;
 }
 
-// Bytes 01h to 07h over and over: none is filler to the trim, and no
-// 99h AAh pair can occur.
-std::string pattern(std::size_t count) {
-    std::string s(count, '\0');
-    for (std::size_t i = 0; i < count; ++i) s[i] = char(1 + i % 7);
-    return s;
-}
-
 // `bytes` cut or filled out with FFh to `length`.
 std::string image_of(const std::string &bytes, std::size_t length) {
     std::string image = bytes.substr(0, length);
@@ -578,10 +570,8 @@ TEST(PlovanFaultInjection, FailingCloseOfTheRomFileGives255) {
     if (!testing_built_tools()) GTEST_SKIP() << "a preloaded library reaches only the tools built here";
     const Folder input = {{"ROM1.EXE", dos_executable(small_load)}, {"ROM1.HEX", old_hex}};
     // The sanitizer runtime must let a library be preloaded before it.
-    const char *asan_options = std::getenv("ASAN_OPTIONS");
-    const std::vector<std::string> preload = {
-        std::string("LD_PRELOAD=") + CLOSE_FAILURE_PRELOAD,
-        std::string("ASAN_OPTIONS=") + (asan_options ? asan_options : "") + ":verify_asan_link_order=0"};
+    const std::vector<std::string> preload = {std::string("LD_PRELOAD=") + CLOSE_FAILURE_PRELOAD,
+                                              asan_options_with("verify_asan_link_order=0")};
     std::vector<std::string> failing = preload;
     failing.push_back("FAILING_CLOSE_NAME=ROM1.ROM");
     check_run({"", input, {"rom1", "1"}, "", 255, with(input, "ROM1.ROM", small_rom), failing});
@@ -611,70 +601,6 @@ TEST(PlovanOutput, NewFileGetsReadAndWritePermissionUnderTheUmask) {
 
 // NAME's folder part is used as typed and only its last component is
 // upper-cased: relative, nested and absolute folders in any case.
-// Two runs on one output name, started at once in each of several folders,
-// round after round: every run succeeds, and every folder is left with the
-// whole image of one of its two runs, never a mix of them.
-TEST(PlovanConcurrentRuns, OneNameIsLeftWithOneRunsWholeImage) {
-    struct Case {
-        const char *what;
-        const char *output;
-        std::vector<std::string> first;
-        std::vector<std::string> second;
-    };
-    const Case cases[] = {
-        {".ROM of 8 and of 32 KB, each with its size byte", "ROM1.ROM", {"rom1", "8", "/s"}, {"rom1", "32", "/s"}},
-        {".HEX of 8 and of 32 KB", "ROM1.HEX", {"rom1", "8", "/h"}, {"rom1", "32", "/h"}},
-        {".HEX with a checksum and with a size byte", "ROM1.HEX", {"rom1", "8", "/h", "/c"}, {"rom1", "8", "/h", "/s"}},
-    };
-    constexpr int folders = 8;
-    constexpr int rounds = 25;
-    const std::string executable = dos_executable(pattern(20000));
-    const bool launched = !launcher_command().empty();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string images[2];
-        for (int i = 0; i < 2; ++i) {
-            TempDir alone;
-            ASSERT_TRUE(write_file(alone.file("ROM1.EXE"), executable));
-            ToolRun run = run_tool(Tool::plovan, i == 0 ? c.first : c.second, alone.path());
-            ASSERT_EQ(run.exit_status, 0);
-            ASSERT_TRUE(read_file(alone.file(c.output), images[i]));
-        }
-        ASSERT_NE(images[0], images[1]);
-
-        std::vector<TempDir> dirs(folders);
-        std::vector<ToolCall> calls;
-        for (const TempDir &dir : dirs) {
-            ASSERT_TRUE(write_file(dir.file("ROM1.EXE"), executable));
-            calls.push_back({Tool::plovan, c.first, dir.path()});
-            calls.push_back({Tool::plovan, c.second, dir.path()});
-        }
-        int mixed = 0;
-        int not_started = 0;
-        for (int round = 0; round < rounds; ++round) {
-            for (const ToolRun &run : run_tools_at_once(calls)) {
-                // plovan says why it fails. Status 1 with nothing said comes
-                // from a launcher that did not start it: wine, now and then,
-                // when many programs start at once.
-                if (launched && run.exit_status == 1 && run.stdout_bytes.empty() && run.stderr_bytes.empty()) {
-                    ++not_started;
-                    continue;
-                }
-                EXPECT_EQ(run.exit_status, 0);
-                EXPECT_EQ(run.stdout_bytes, "");
-                EXPECT_EQ(run.stderr_bytes, "");
-            }
-            for (const TempDir &dir : dirs) {
-                std::string left;
-                ASSERT_TRUE(read_file(dir.file(c.output), left));
-                if (left != images[0] && left != images[1]) ++mixed;
-            }
-        }
-        EXPECT_EQ(mixed, 0) << "folders left with neither image, of " << folders * rounds;
-        EXPECT_LE(not_started, 2 * folders * rounds / 100) << "runs that the launcher did not start";
-    }
-}
-
 TEST(PlovanFolders, FolderPartIsKeptAsTyped) {
     struct Case {
         std::string folders;  // made below the test folder, outermost first

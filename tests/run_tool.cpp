@@ -97,6 +97,18 @@ std::string launched_command(const std::string &program, const std::vector<std::
     return executable;
 }
 
+ToolRun run_into(const std::string &executable, const std::vector<std::string> &args, const std::string &work_dir,
+                 int stdout_fd, const std::vector<std::string> &environment, bool ignore_sigpipe) {
+    ToolRun result{"", -1, ""};
+    std::FILE *error_file = std::tmpfile();
+    if (error_file == nullptr) return result;
+    pid_t pid = spawn(executable, args, work_dir, stdout_fd, fileno(error_file), environment, ignore_sigpipe);
+    result.exit_status = exit_status_of(pid);
+    result.stderr_bytes = read_all(error_file);
+    std::fclose(error_file);
+    return result;
+}
+
 }  // namespace
 
 ToolRun run_tool(const std::string &executable, const std::vector<std::string> &args,
@@ -207,18 +219,20 @@ std::vector<ToolRun> run_tools_at_once(const std::vector<ToolCall> &calls) {
     return results;
 }
 
+ToolRun run_program_into(const std::string &executable, const std::vector<std::string> &args,
+                         const std::string &work_dir, int stdout_fd, const std::vector<std::string> &environment) {
+    return run_into(executable, args, work_dir, stdout_fd, environment, false);
+}
+
 ToolRun run_tool_into(Tool tool, const std::vector<std::string> &args, const std::string &work_dir,
                       int stdout_fd, bool ignore_sigpipe) {
-    ToolRun result{"", -1, ""};
-    std::FILE *error_file = std::tmpfile();
-    if (error_file == nullptr) return result;
     std::vector<std::string> words;
     const std::string executable = launched_command(path_under_test(tool), args, words);
-    pid_t pid = spawn(executable, words, work_dir, stdout_fd, fileno(error_file), {}, ignore_sigpipe);
-    result.exit_status = exit_status_of(pid);
-    result.stderr_bytes = read_all(error_file);
-    std::fclose(error_file);
-    return result;
+    return run_into(executable, words, work_dir, stdout_fd, {}, ignore_sigpipe);
+}
+
+std::string asan_options_with(const std::string &options) {
+    return "ASAN_OPTIONS=" + setting("ASAN_OPTIONS", "") + ":" + options;
 }
 
 bool testing_built_tools() {

@@ -104,6 +104,17 @@ ToolRun run_tool_as_nobody(const std::string &setpriv, Tool tool, const std::vec
 ToolRun run_tool_into(Tool tool, const std::vector<std::string> &args, const std::string &work_dir,
                       int stdout_fd, bool ignore_sigpipe = false);
 
+// As run_tool_into above, for `executable` (a full path) started as it is,
+// with `environment` added as run_tool adds it.
+ToolRun run_program_into(const std::string &executable, const std::vector<std::string> &args,
+                         const std::string &work_dir, int stdout_fd,
+                         const std::vector<std::string> &environment = {});
+
+// The ASAN_OPTIONS entry of a tool's environment: the test's own options
+// with `options` added. A sanitizer build needs some of its checks off under
+// ptrace or a preloaded library.
+std::string asan_options_with(const std::string &options);
+
 // True when the tools under test are the ones built with the tests, started
 // without a launcher: only then can a test reach into their process (a
 // preloaded library, their own C library).

@@ -139,10 +139,7 @@ TEST(VespinReadFailure, InjectedReadErrorEndsTheListingAfterTheLastWholeInstruct
         args.push_back("image");
         // LeakSanitizer cannot work under ptrace; a sanitizer build's other
         // checks stay on.
-        const char *asan_options = std::getenv("ASAN_OPTIONS");
-        const std::string no_leak_check =
-            "ASAN_OPTIONS=" + std::string(asan_options != nullptr ? asan_options : "") + ":detect_leaks=0";
-        ToolRun run = run_tool(strace, args, dir.path(), {no_leak_check});
+        ToolRun run = run_tool(strace, args, dir.path(), {asan_options_with("detect_leaks=0")});
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.stdout_bytes, announce_image + console_text(c.listing));
         EXPECT_EQ(run.stderr_bytes, read_error_line);

@@ -4,18 +4,30 @@
 #ifndef VESPIN_HOST_INLINE_H
 #define VESPIN_HOST_INLINE_H
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 constexpr char host_line_end[] = "\n";
 
 constexpr std::size_t output_block_size = 1 << 16;
 
-// The arguments arrive as the listing takes them.
-inline void start_host(int &, char **&) {}
+// A standard descriptor that the caller closed is taken by the null
+// device, so that the image never opens on it: standard output then fails
+// every write as a closed descriptor does (Bad file descriptor), and
+// messages to a closed standard error vanish. The arguments arrive as the
+// listing takes them.
+inline void start_host(int &, char **&) {
+    constexpr int null_device_flags[3] = {O_RDONLY, O_RDONLY, O_WRONLY};
+    for (int fd = 0; fd < 3; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", null_device_flags[fd]) != fd)
+            std::_Exit(1);
+}
 
 inline std::FILE *open_for_reading(const char *name) { return std::fopen(name, "rb"); }
 
@@ -24,6 +36,8 @@ inline bool write_standard_output(const char *text, std::size_t length) {
 }
 
 inline bool finish_standard_output() { return std::fflush(stdout) == 0; }
+
+inline bool close_standard_output() { return std::fclose(stdout) == 0; }
 
 inline const char *write_failure_cause() { return std::strerror(errno); }
 

@@ -232,6 +232,8 @@ bool finish_standard_output() {
     return written;
 }
 
+bool close_standard_output() { return std::fclose(stdout) == 0; }
+
 // Windows names a pipe whose reader has gone in three ways (wine gives the
 // last), all of which the C runtime leaves as EINVAL.
 const char *write_failure_cause() {
@@ -258,6 +260,8 @@ int read_failure_error() {
     }
 }
 
+// The C runtime keeps descriptors 0 to 2 for the standard handles even when
+// the process was started without them, so the image never opens on one.
 // Sets standard output to binary and replaces the arguments by those of the
 // raw command line, split by the C runtime's rules and kept as UTF-8. Only
 // the first argument is listed, so only it is produced: a pattern there

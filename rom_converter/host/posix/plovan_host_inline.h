@@ -1,6 +1,6 @@
 // plovan's POSIX host, all of it inline (the calls are declared in
-// plovan_host.h, which includes this): its file calls, and how a path is
-// cut into folders.
+// plovan_host.h, which includes this): its file calls and locks, and how a
+// path is cut into folders.
 #ifndef PLOVAN_HOST_INLINE_H
 #define PLOVAN_HOST_INLINE_H
 
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 constexpr char folder_separators[] = "/";
 
@@ -18,8 +19,13 @@ constexpr int binary_mode = 0;
 // As the umask allows.
 constexpr int new_file_mode = 0666;
 
-// The arguments arrive as the converter takes them.
-inline void start_host(int &, char **&) {}
+// A standard descriptor that the caller closed is taken by the null device:
+// the messages then vanish, and the status still tells what happened. The
+// arguments arrive as the converter takes them.
+inline void start_host(int &, char **&) {
+    for (int fd = 0; fd < 3; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) != fd) _exit(1);
+}
 
 // File names are bytes here, passed on as they are.
 inline int open_file(const char *name, int flags, int mode) { return open(name, flags, mode); }
@@ -29,9 +35,47 @@ inline bool names_a_file(int fd) {
     return fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// A file system that has no locks is written unlocked.
-inline void lock_output(int fd) {
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+enum class LockAttempt { taken, held, refused };
+
+// flock() where the file system has it; else a record lock over every byte
+// the file may hold, which NFS, FUSE and others offer where they refuse
+// flock() (ENOLCK, EOPNOTSUPP).
+inline LockAttempt try_output_lock(int fd, bool record_lock) {
+    if (!record_lock) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return LockAttempt::taken;
+        return errno == EWOULDBLOCK || errno == EINTR ? LockAttempt::held : LockAttempt::refused;
+    }
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fcntl(fd, F_SETLK, &whole) == 0) return LockAttempt::taken;
+    return errno == EACCES || errno == EAGAIN || errno == EINTR ? LockAttempt::held : LockAttempt::refused;
+}
+
+inline long long monotonic_milliseconds() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+inline int open_locked_output(const char *name) {
+    int fd = open(name, O_WRONLY | O_CREAT, new_file_mode);
+    if (fd < 0) return -1;
+    const long long give_up = monotonic_milliseconds() + output_wait_milliseconds;
+    bool record_lock = false;
+    for (;;) {
+        const LockAttempt attempt = try_output_lock(fd, record_lock);
+        if (attempt == LockAttempt::refused && !record_lock) {
+            record_lock = true;
+            continue;
+        }
+        if (attempt != LockAttempt::held) return fd;
+        if (monotonic_milliseconds() >= give_up) {
+            close(fd);
+            return output_held;
+        }
+        const struct timespec pause = {0, 5 * 1000000};
+        nanosleep(&pause, nullptr);
     }
 }
 

@@ -2,12 +2,13 @@
 // runtime splits them, without its pattern expansion, and kept as UTF-8;
 // files are opened by their UTF-16 names, so that any name works whatever
 // the process code page is; the output file is locked against other
-// writers.
+// writers, and waited for while another program holds it.
 #include "plovan_host.h"
 #include "rom_converter.h"
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cwchar>
 
 extern "C" {
@@ -43,7 +44,9 @@ bool to_wide(const char *text, wchar_t *out, int capacity) {
 }  // namespace
 
 // Replaces the arguments, which the C runtime has read in the process code
-// page, by those of the UTF-16 command line.
+// page, by those of the UTF-16 command line. The C runtime keeps
+// descriptors 0 to 2 for the standard handles even when the process was
+// started without them, so no file that plovan opens takes their place.
 void start_host(int &argc, char **&argv) {
     int count = 0;
     wchar_t **wide = nullptr;
@@ -69,11 +72,32 @@ int open_file(const char *name, int flags, int mode) {
     return _wopen(state.name, flags, mode);
 }
 
+// Another program keeps the file from this one: it has it open without
+// sharing, or holds a lock on it.
+bool held_by_another(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
 // A lock on every byte the file may ever hold; Windows ends it when the
 // file is closed. A file that cannot be locked is written unlocked.
-void lock_output(int fd) {
-    OVERLAPPED from_the_start{};
-    LockFileEx(HANDLE(_get_osfhandle(fd)), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &from_the_start);
+int open_locked_output(const char *name) {
+    if (!to_wide(name, state.name, name_field_size)) return -1;
+    const ULONGLONG give_up = GetTickCount64() + output_wait_milliseconds;
+    for (;;) {
+        const int fd = _wopen(state.name, O_WRONLY | O_CREAT | O_BINARY, new_file_mode);
+        DWORD error = _doserrno;
+        if (fd >= 0) {
+            OVERLAPPED from_the_start{};
+            if (LockFileEx(HANDLE(_get_osfhandle(fd)), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                           MAXDWORD, MAXDWORD, &from_the_start))
+                return fd;
+            error = GetLastError();
+            if (!held_by_another(error)) return fd;
+            _close(fd);
+        } else if (!held_by_another(error)) {
+            return -1;
+        }
+        if (GetTickCount64() >= give_up) return output_held;
+        Sleep(5);
+    }
 }
 
 bool empty_output(int fd) {
