@@ -12,6 +12,8 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vespin-plovan
         RENAME copyright)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/debian/changelog
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vespin-plovan)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT "vespin and plovan maintainers <maintainers@vespin-plovan.invalid>")
@@ -28,7 +30,9 @@ plovan turns a DOS executable without relocation items into an image for a
 read-only memory of 0.5 to 32 kilobytes, as a raw binary file or as an Intel
 HEX file. On request it sizes the image to the program, trims it at a marker,
 stores the size in the third byte and a checksum in the last byte.")
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_man_pages.cmake)
+set(CPACK_VESPIN_PLOVAN_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_documents.cmake
+                            ${CMAKE_CURRENT_LIST_DIR}/strip_comments.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

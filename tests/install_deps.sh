@@ -25,6 +25,7 @@ apt-get install -y --no-install-recommends \
     libclang-rt-14-dev \
     libfuse3-dev \
     libgtest-dev \
+    lintian \
     locales \
     make \
     man-db \

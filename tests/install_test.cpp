@@ -166,6 +166,7 @@ TEST(CmakeInstall, PutsToolsUnderBinAndPagesUnderShareMan) {
     EXPECT_EQ(list_tree(prefix.path()), (std::vector<std::string>{
                                             "bin/plovan",
                                             "bin/vespin",
+                                            "share/doc/vespin-plovan/changelog",
                                             "share/doc/vespin-plovan/copyright",
                                             "share/man/man1/plovan.1",
                                             "share/man/man1/vespin.1",
@@ -233,6 +234,7 @@ const std::vector<std::string> package_layout = {
     "drwxr-xr-x root/root ./usr/share/",
     "drwxr-xr-x root/root ./usr/share/doc/",
     "drwxr-xr-x root/root ./usr/share/doc/vespin-plovan/",
+    "-rw-r--r-- root/root ./usr/share/doc/vespin-plovan/changelog.gz",
     "-rw-r--r-- root/root ./usr/share/doc/vespin-plovan/copyright",
     "drwxr-xr-x root/root ./usr/share/man/",
     "drwxr-xr-x root/root ./usr/share/man/man1/",
@@ -282,6 +284,27 @@ TEST_F(DebianPackage, InstalledToolsRunFromAScratchRoot) {
         EXPECT_EQ(page.exit_status, 0) << tool;
         EXPECT_EQ(page.stdout_bytes, source) << tool;
     }
+}
+
+// lintian, with every tag shown, pedantic ones too, finds nothing to say:
+// no error, warning or information.
+TEST_F(DebianPackage, LintianFindsNothing) {
+    REQUIRE_TOOL(lintian, "lintian", "lintian");
+    ToolRun run = run_tool(lintian, {"--pedantic", "--display-info", "--display-experimental",
+                                     "--fail-on", "error,warning,info,pedantic", deb});
+    EXPECT_EQ(run.stdout_bytes, "");
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_bytes;
+}
+
+// The newest entry of the changelog is the package's version.
+TEST_F(DebianPackage, ChangelogStartsWithThisVersion) {
+    REQUIRE_TOOL(gzip, "gzip", "gzip");
+    TempDir root;
+    ASSERT_EQ(run_tool(dpkg, {"-x", deb, root.path()}).exit_status, 0);
+    ToolRun changelog = run_tool(gzip, {"-dc", root.file("usr/share/doc/vespin-plovan/changelog.gz")});
+    ASSERT_EQ(changelog.exit_status, 0);
+    EXPECT_EQ(changelog.stdout_bytes.substr(0, changelog.stdout_bytes.find('\n')),
+              "vespin-plovan (" + field("Version") + ") unstable; urgency=medium");
 }
 
 // The package of a build for another machine (tests/run_cpus.sh), named by
