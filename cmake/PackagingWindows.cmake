@@ -20,11 +20,12 @@ foreach(page vespin plovan)
 endforeach()
 add_custom_target(html_pages ALL DEPENDS ${windows_pages})
 install(FILES ${windows_pages} DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 # Notepad before Windows 10 shows a text with LF line ends as one line.
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/docs/windows/README.txt ${PROJECT_BINARY_DIR}/README.txt
                @ONLY NEWLINE_STYLE CRLF)
-install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_SOURCE_DIR}/examples/blink.bin
+install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/README.txt
+              ${PROJECT_SOURCE_DIR}/examples/blink.bin
               ${PROJECT_BINARY_DIR}/examples/OPTROM.EXE DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)

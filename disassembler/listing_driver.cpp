@@ -7,6 +7,9 @@
 #ifndef VESPIN_VERSION
 #define VESPIN_VERSION "0"
 #endif
+#ifndef VESPIN_COPYRIGHT
+#define VESPIN_COPYRIGHT "Copyright (c) 2026 The vespin and plovan authors"
+#endif
 
 namespace {
 
@@ -34,7 +37,7 @@ constexpr ConsoleText<N> console_text(const char (&text)[N]) {
 constexpr auto usage_text = console_text("Usage: VESPIN filename\r\n");
 constexpr auto banner_text = console_text(
     "VESPIN -\tvespin-plovan project, version " VESPIN_VERSION "\r\n"
-    "\tCopyright (c) 2026 The vespin and plovan authors\r\n"
+    "\t" VESPIN_COPYRIGHT "\r\n"
     "\tMade by the vespin-plovan project, MIT License\r\n");
 constexpr auto input_line_start = console_text("Input file: ");
 constexpr auto input_line_end = console_text("\r\n\n");

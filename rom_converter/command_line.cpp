@@ -105,7 +105,7 @@ int run_converter(int argc, char **argv) {
     std::size_t base_length = std::strlen(options.base_name);
     if (base_length > std::size_t(max_base_name_length)) {
         char message[64];
-        std::snprintf(message, sizeof message, "Base name is longer than %d characters\n",
+        std::snprintf(message, sizeof message, "Base name is longer than %d bytes\n",
                       max_base_name_length);
         fail_run(message);
     }

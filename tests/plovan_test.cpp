@@ -227,6 +227,12 @@ std::vector<RunCase> command_line_cases() {
     const Folder outputs_only = {{"ROM1.ROM", old_rom}, {"ROM1.HEX", old_hex}};
     const std::string long_base(max_base_name_length + 1, 'A');
     const std::string longest_base(max_base_name_length, 'A');
+    const std::string too_long = "Base name is longer than " + std::to_string(max_base_name_length) + " bytes\n";
+    const auto u_umlauts = [](int count) {
+        std::string name;
+        for (int i = 0; i < count; ++i) name += "\xc3\xbc";
+        return name;
+    };
     return {
         {"usage_without_arguments", existing, {}, usage_text, 1, existing},
         {"usage_with_only_a_base_name", existing, {"rom1"}, usage_text, 1, existing},
@@ -276,9 +282,12 @@ std::vector<RunCase> command_line_cases() {
          {"rom1", "0.5"}, "", 0, with(input_only, "ROM1.ROM", image_of(small_load, 512))},
         {"longer_hex_file_is_replaced", with(input_only, "ROM1.HEX", std::string(5000, 'x')),
          {"rom1", "0.5", "/h"}, "", 0, with(input_only, "ROM1.HEX", intel_hex(image_of(small_load, 512)))},
-        {"base_name_too_long", existing, {long_base, "8"},
-         "Base name is longer than " + std::to_string(max_base_name_length) + " characters\n", 1, existing},
+        {"base_name_too_long", existing, {long_base, "8"}, too_long, 1, existing},
         {"longest_base_name_is_tried", existing, {longest_base, "8"}, no_input, 1, existing},
+        // The limit counts the bytes of UTF-8: 2,046 letters of two bytes
+        // are one byte too many, and 2,045 of them are tried.
+        {"base_name_too_long_in_bytes", existing, {u_umlauts(2046), "8"}, too_long, 1, existing},
+        {"longest_base_name_in_bytes_is_tried", existing, {u_umlauts(2045) + "a", "8"}, no_input, 1, existing},
         {"base_name_beyond_forty_bytes", {{std::string(100, 'B') + ".EXE", dos_executable(small_load)}},
          {std::string(100, 'b'), "1"}, "", 0,
          {{std::string(100, 'B') + ".EXE", dos_executable(small_load)}, {std::string(100, 'B') + ".ROM", small_rom}}},

@@ -4,26 +4,38 @@
 # those, then builds them for s390x and aarch64 and runs the end-to-end
 # tests against those builds under QEMU (tests/run_cpus.sh), builds them for
 # Windows and runs the end-to-end tests against that build under wine
-# (tests/run_windows.sh), and last builds the browser edition and tests it
-# in headless Chromium (tests/run_web.sh); fails when any test fails.
+# (tests/run_windows.sh), builds the browser edition and tests it in
+# headless browsers (tests/run_web.sh), and last builds the Debian package,
+# the Windows package and the page twice and compares them
+# (tests/run_reproducible.sh); fails when any test fails. Each stage is
+# named as it starts.
+#
+# TEST_JOBS caps the tests that run at once; default: one per processor.
 set -eu
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+stage() { printf '\n== %s\n' "$1"; }
+
+stage "plain build (build/), every test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+stage "sanitizer build (build-sanitize/), every test"
 # A sanitizer report aborts the process, so it can never pass for an exit
 # status that a test expects.
-export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
-export UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
-cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
+UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1 \
+    sh -c 'cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON &&
+           cmake --build build-sanitize -j "$1" &&
+           ctest --test-dir build-sanitize --output-on-failure -j "$1"' sh "$jobs"
 
+stage "other processors under QEMU"
 sh tests/run_cpus.sh
+stage "Windows under wine"
 sh tests/run_windows.sh
-
-# The browser edition, built with emscripten and tested in headless
-# Chromium against the plain build's tools.
+stage "browser edition"
 sh tests/run_web.sh
+stage "reproducible builds"
+sh tests/run_reproducible.sh

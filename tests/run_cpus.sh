@@ -11,7 +11,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . tests/skip_or_fail.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ -x build/tests/install_tests ] || { echo "run_cpus.sh: no native test build in build/: run tests/run_all.sh first" >&2; exit 1; }
 version=$(sed -n 's/^project(vespin_plovan VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 

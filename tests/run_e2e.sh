@@ -21,4 +21,4 @@ TOOL_HOST=$3
 shift 3
 TOOL_LAUNCHER="$*"
 export VESPIN_UNDER_TEST PLOVAN_UNDER_TEST TOOL_HOST TOOL_LAUNCHER
-ctest --test-dir build -L e2e --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
+ctest --test-dir build -L e2e --output-on-failure -j "${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}"

@@ -3,7 +3,7 @@
 # FUZZ_SECONDS (60 by default); fails when a target finds a fault.
 set -eu
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
 seconds=${FUZZ_SECONDS:-60}
 dir=build-fuzz
 cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

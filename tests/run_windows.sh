@@ -9,7 +9,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . tests/skip_or_fail.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 missing=
 for tool in x86_64-w64-mingw32-g++ wine wineserver localedef unzip; do

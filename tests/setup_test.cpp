@@ -132,7 +132,7 @@ TEST(ReadmeCommands, SetUpCommandsBuildListAndTest) {
     const std::vector<std::string> commands = lines_of(readme.substr(start, readme.find("```", start) - start));
     ASSERT_EQ(commands.size(), 2u);
     for (const std::string &command : commands) EXPECT_LT(command.size(), 160u) << command;
-    const std::string build = "cmake -S . -B build && cmake --build build && ";
+    const std::string build = "cmake -S . -B build && cmake --build build -j --target vespin && ";
     ASSERT_EQ(commands[0].rfind(build, 0), 0u) << commands[0];
     const std::string listing = commands[0].substr(build.size());
     EXPECT_EQ(listing, "build/disassembler/vespin examples/blink.bin");

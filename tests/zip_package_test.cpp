@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,14 @@
 
 namespace {
 
+// The LFs of `text` that no CR comes before.
+std::size_t bare_line_ends(const std::string &text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++count;
+    return count;
+}
+
 // `text` with each run of white space as one space.
 std::string one_line(const std::string &text) {
     std::string out;
@@ -24,6 +33,108 @@ std::string one_line(const std::string &text) {
         if (!space || (!out.empty() && out.back() != ' ')) out += space ? ' ' : c;
     }
     return out;
+}
+
+std::vector<std::string> crlf_lines(const std::string &text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// The batch files of the README's examples, in the order it gives them:
+// each indented line whose first word is a command (a program or "set"),
+// and each indented block that begins with "@echo off", which is a batch
+// file of its own.
+std::vector<std::string> readme_examples(const std::string &readme) {
+    const std::vector<std::string> lines = crlf_lines(readme);
+    std::vector<std::string> examples;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("    ", 0) != 0) continue;
+        const std::string line = lines[i].substr(4);
+        if (line == "@echo off") {
+            std::string batch;
+            for (; i < lines.size() && lines[i].rfind("    ", 0) == 0; ++i) batch += lines[i].substr(4) + "\r\n";
+            examples.push_back(batch);
+            continue;
+        }
+        for (const char *command : {"vespin ", "plovan ", "set "})
+            if (line.rfind(command, 0) == 0) examples.push_back("@echo off\r\n" + line + "\r\n");
+    }
+    return examples;
+}
+
+// HTML text as it reads: no tags, entities replaced, and white space kept.
+std::string html_text(const std::string &html) {
+    std::string text;
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        if (html[i] == '<') {
+            i = html.find('>', i);
+            continue;
+        }
+        if (html[i] != '&') {
+            text += html[i];
+            continue;
+        }
+        const std::size_t end = html.find(';', i);
+        const std::string entity = html.substr(i + 1, end - i - 1);
+        text += entity == "gt" ? ">" : entity == "lt" ? "<" : entity == "amp" ? "&" : entity == "quot" ? "\"" : "?";
+        i = end;
+    }
+    return text;
+}
+
+// The batch files of a manual page's examples, in its order: each command
+// after the prompt "> ", in a display of one line or a block of several,
+// and each display line that uses a batch file's "%%".
+std::vector<std::string> page_examples(const std::string &page) {
+    const std::size_t start = page.find("id=\"EXAMPLES\"");
+    const std::string section = page.substr(start, page.find("<h1", start + 1) - start);
+    std::vector<std::string> examples;
+    const std::string one_line_display = "<div class=\"Bd Bd-indent\"><code class=\"Li\">";
+    for (std::size_t at = 0; at < section.size();) {
+        const std::size_t display = section.find(one_line_display, at);
+        const std::size_t block = section.find("<pre>", at);
+        if (display == std::string::npos && block == std::string::npos) break;
+        std::vector<std::string> lines;
+        if (display < block) {
+            at = section.find("</code>", display);
+            lines.push_back(one_line(html_text(section.substr(display, at - display))));
+        } else {
+            at = section.find("</pre>", block);
+            std::istringstream text(html_text(section.substr(block, at - block)));
+            for (std::string line; std::getline(text, line);) lines.push_back(line);
+        }
+        for (const std::string &line : lines) {
+            if (line.rfind("> ", 0) == 0) examples.push_back("@echo off\r\n" + line.substr(2) + "\r\n");
+            else if (line.find("%%") != std::string::npos) examples.push_back("@echo off\r\n" + line + "\r\n");
+        }
+    }
+    return examples;
+}
+
+// Runs each batch file of `examples` in order, at the host's command prompt,
+// in a copy of the unpacked package's folder `folder` of its own: each must
+// end with status 0 and without a word from the prompt that it failed.
+void expect_examples_run(const std::string &document, const std::vector<std::string> &examples,
+                         const std::string &zip, const std::string &folder_name, const std::string &unzip) {
+    SCOPED_TRACE(document);
+    EXPECT_FALSE(examples.empty());
+    TempDir copy;
+    ASSERT_EQ(run_tool(unzip, {"-q", zip, "-d", copy.path()}).exit_status, 0);
+    const std::string folder = copy.file(folder_name);
+    for (const std::string &example : examples) {
+        SCOPED_TRACE(example);
+        ASSERT_TRUE(write_file(folder + "/example.bat", example));
+        const ToolRun run = run_launched("cmd", {"/c", "example.bat"}, folder, prompt_environment());
+        EXPECT_EQ(run.exit_status, 0) << run.stdout_bytes << run.stderr_bytes;
+        for (const char *failed : {"not recognized", "cannot find", "not listed", "refused", "not be completed"})
+            EXPECT_EQ((run.stdout_bytes + run.stderr_bytes).find(failed), std::string::npos) << failed;
+    }
 }
 
 // `text` as the UTF-16 strings of a Windows resource store it.
@@ -55,8 +166,10 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
         ASSERT_TRUE(read_file(folder + "/" + page + ".html", html)) << page;
         EXPECT_NE(html.find("<html"), std::string::npos) << page;
         EXPECT_NE(html.find("SYNOPSIS"), std::string::npos) << page;
-        for (const char *linux_only : {"SIGPIPE", "141", "/dev/stdin", "tr -d", "od -An", "umask allows",
-                                       "root may write", "tells upper from lower case", "by the shell", "$ "})
+        for (const char *linux_only :
+             {"SIGPIPE", "141", "/dev/stdin", "tr -d", "od -An", "umask", "root may write",
+              "tells upper from lower case", "by the shell", "$ ", "through a pipe in parts", "Bad file descriptor",
+              "build/optrom", "MONITOR", "BOOT", "/dev/null", "flock"})
             EXPECT_EQ(html.find(linux_only), std::string::npos) << page << ": " << linux_only;
     }
     std::string vespin_page, plovan_page;
@@ -67,8 +180,13 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
     for (const char *windows_text : {"end in CR CR LF; every other line ends in CR LF", "the status is 1",
                                      "ascending order of the bytes", "Names match in any case"})
         EXPECT_NE(vespin_page.find(windows_text), std::string::npos) << windows_text;
-    for (const char *windows_text : {"Names are found in any case", "there is no umask", "are not expanded"})
+    for (const char *windows_text : {"Names are found in any case", "not read-only", "are not expanded",
+                                     "build\\optrom", "open without sharing"})
         EXPECT_NE(plovan_page.find(windows_text), std::string::npos) << windows_text;
+
+    std::string license;
+    ASSERT_TRUE(read_file(folder + "/LICENSE.txt", license));
+    EXPECT_EQ(bare_line_ends(license), 0u);
 
     ASSERT_TRUE(write_file(dir.file("fw.bin"), "\x74\x41"));
     ToolRun listing = run_launched(folder + "/vespin.exe", {"fw.bin"}, dir.path());
@@ -79,10 +197,7 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
     // The README's examples, run from the folder, give what it shows.
     std::string readme;
     ASSERT_TRUE(read_file(folder + "/README.txt", readme));
-    std::size_t bare_line_ends = 0;
-    for (std::size_t i = 0; i < readme.size(); ++i)
-        if (readme[i] == '\n' && (i == 0 || readme[i - 1] != '\r')) ++bare_line_ends;
-    EXPECT_EQ(bare_line_ends, 0u);
+    EXPECT_EQ(bare_line_ends(readme), 0u);
     for (const char *linux_only : {"sudo", "cmake", "install_deps", "/dev/"})
         EXPECT_EQ(readme.find(linux_only), std::string::npos) << linux_only;
     for (const char *text : {"if errorlevel 255", "vespin blink.bin\r\n", "plovan optrom 8 /t /s /c /h\r\n",
@@ -103,9 +218,21 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
     const std::string first_record = hex.substr(0, hex.find("\r\n"));
     EXPECT_NE(readme.find("    " + first_record + "\r\n"), std::string::npos) << first_record;
 
+    // Every example of the README and of the pages runs as written.
+    expect_examples_run("README.txt", readme_examples(readme), zip, folder_name, unzip);
+    for (const char *page : {"vespin.html", "plovan.html"}) {
+        std::string html;
+        ASSERT_TRUE(read_file(folder + "/" + page, html));
+        expect_examples_run(page, page_examples(html), zip, folder_name, unzip);
+    }
+
     // The version resource that Explorer shows: each value follows its key,
     // both zero-terminated and aligned to 32 bits.
     REQUIRE_TOOL(wrestool, "wrestool", "icoutils");
+    // The banner's copyright line, the second.
+    const std::string banner = announce("");
+    const std::size_t second_line = banner.find("\r\n\t") + 3;
+    const std::string copyright = banner.substr(second_line, banner.find("\r\n", second_line) - second_line);
     const std::pair<const char *, const char *> programs[] = {
         {"vespin.exe", "vespin, 8051 (MCS-51) disassembler"},
         {"plovan.exe", "plovan, DOS executable to ROM image converter"}};
@@ -120,6 +247,7 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
                                                               {"ProductVersion", VESPIN_VERSION},
                                                               {"FileVersion", VESPIN_VERSION},
                                                               {"FileDescription", program.second},
+                                                              {"LegalCopyright", copyright},
                                                               {"OriginalFilename", program.first}};
         for (const auto &value : values) {
             const std::size_t key = block.find(utf16(value.first) + std::string(2, '\0'));
