@@ -65,6 +65,32 @@ constexpr int line_store_size = code_columns + mnemonic_store_size;
 
 const OpcodeEntry &lookup_opcode(std::uint8_t opcode);
 
+// What an instruction's operands say about the 8051's address spaces, for
+// a reader of the listing (the browser edition's links and names).
+enum class OperandRole : std::uint8_t {
+    code_address,    // a jump's or call's target
+    direct_address,  // internal RAM or a special function register, "[xx]"
+    bit_address,     // a bit, "!xx"
+};
+struct OperandFact {
+    OperandRole role;
+    std::uint8_t text_offset;  // where its digits start in the instruction text
+    std::uint8_t text_length;  // 2 or 4 digits
+    std::uint16_t address;
+};
+struct InstructionFacts {
+    std::uint8_t byte_count;
+    std::uint8_t operand_count;
+    OperandFact operands[3];  // in the order of the text
+};
+
+// The facts of the instruction `opcode` at `address` with the second and
+// third bytes given (any value for a byte that it lacks), taken from its
+// row of the table as render_mnemonic renders it: the text at each
+// operand's offset is its address in hexadecimal.
+InstructionFacts instruction_facts(std::uint16_t address, std::uint8_t opcode, std::uint8_t second,
+                                   std::uint8_t third);
+
 // Each writer below stores its text at `out` and returns the end of the
 // text; the bytes after it, up to the writer's store size, may be
 // overwritten. render_mnemonic stores mnemonic_store_size bytes for the

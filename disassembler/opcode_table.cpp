@@ -25,316 +25,365 @@ constexpr Conversion conversion_at(const char *text, int &length) {
     return length = 1, Conversion::invalid;
 }
 
-constexpr OpcodeEntry row(std::uint8_t length, const char *text) {
-    return {length, text, 0, {}};
+// A row of the table as written: the opcode it stands for and its entry.
+struct TableRow {
+    int opcode;
+    OpcodeEntry entry;
+};
+
+constexpr TableRow row(int opcode, std::uint8_t length, const char *text) {
+    return {opcode, {length, text, 0, {}}};
 }
-constexpr OpcodeEntry row(std::uint8_t length, const char *text, OperandSource a) {
-    return {length, text, 1, {a}};
+constexpr TableRow row(int opcode, std::uint8_t length, const char *text, OperandSource a) {
+    return {opcode, {length, text, 1, {a}}};
 }
-constexpr OpcodeEntry row(std::uint8_t length, const char *text, OperandSource a,
-                          OperandSource b) {
-    return {length, text, 2, {a, b}};
+constexpr TableRow row(int opcode, std::uint8_t length, const char *text, OperandSource a, OperandSource b) {
+    return {opcode, {length, text, 2, {a, b}}};
 }
-constexpr OpcodeEntry row(std::uint8_t length, const char *text, OperandSource a,
-                          OperandSource b, OperandSource c) {
-    return {length, text, 3, {a, b, c}};
+constexpr TableRow row(int opcode, std::uint8_t length, const char *text, OperandSource a, OperandSource b,
+                       OperandSource c) {
+    return {opcode, {length, text, 3, {a, b, c}}};
 }
 
-constexpr std::array<OpcodeEntry, 256> opcode_table = {{
+constexpr std::array<TableRow, 256> table_rows = {{
     // 0x0_
-    /* 00 */ row(1, "NOP\n"),
-    /* 01 */ row(2, "AJMP %04x\n", addr11),
-    /* 02 */ row(3, "LJMP %02x%02x\n", byte2, byte3),
-    /* 03 */ row(1, "RR A\n"),
+    row(0x00, 1, "NOP\n"),
+    row(0x01, 2, "AJMP %04x\n", addr11),
+    row(0x02, 3, "LJMP %02x%02x\n", byte2, byte3),
+    row(0x03, 1, "RR A\n"),
     // INC A alone ends in CR LF.
-    /* 04 */ row(1, "INC A\r\n"),
-    /* 05 */ row(2, "INC [%02x]\n", byte2),
-    /* 06 */ row(1, "INC @R0\n"),
-    /* 07 */ row(1, "INC @R1\n"),
-    /* 08 */ row(1, "INC R%d\n", reg),
-    /* 09 */ row(1, "INC R%d\n", reg),
-    /* 0A */ row(1, "INC R%d\n", reg),
-    /* 0B */ row(1, "INC R%d\n", reg),
-    /* 0C */ row(1, "INC R%d\n", reg),
-    /* 0D */ row(1, "INC R%d\n", reg),
-    /* 0E */ row(1, "INC R%d\n", reg),
-    /* 0F */ row(1, "INC R%d\n", reg),
+    row(0x04, 1, "INC A\r\n"),
+    row(0x05, 2, "INC [%02x]\n", byte2),
+    row(0x06, 1, "INC @R0\n"),
+    row(0x07, 1, "INC @R1\n"),
+    row(0x08, 1, "INC R%d\n", reg),
+    row(0x09, 1, "INC R%d\n", reg),
+    row(0x0A, 1, "INC R%d\n", reg),
+    row(0x0B, 1, "INC R%d\n", reg),
+    row(0x0C, 1, "INC R%d\n", reg),
+    row(0x0D, 1, "INC R%d\n", reg),
+    row(0x0E, 1, "INC R%d\n", reg),
+    row(0x0F, 1, "INC R%d\n", reg),
 
     // 0x1_
-    /* 10 */ row(3, "JBC !%02x,%04x\n", byte2, rel3),
-    /* 11 */ row(2, "ACALL %04x\n", addr11),
-    /* 12 */ row(3, "LCALL %02x%02x\n", byte2, byte3),
-    /* 13 */ row(1, "RRC A\n"),
-    /* 14 */ row(1, "DEC A\n"),
-    /* 15 */ row(2, "DEC [%02x]\n", byte2),
-    /* 16 */ row(1, "DEC @R0\n"),
-    /* 17 */ row(1, "DEC @R1\n"),
-    /* 18 */ row(1, "DEC R%d\n", reg),
-    /* 19 */ row(1, "DEC R%d\n", reg),
-    /* 1A */ row(1, "DEC R%d\n", reg),
-    /* 1B */ row(1, "DEC R%d\n", reg),
-    /* 1C */ row(1, "DEC R%d\n", reg),
-    /* 1D */ row(1, "DEC R%d\n", reg),
-    /* 1E */ row(1, "DEC R%d\n", reg),
-    /* 1F */ row(1, "DEC R%d\n", reg),
+    row(0x10, 3, "JBC !%02x,%04x\n", byte2, rel3),
+    row(0x11, 2, "ACALL %04x\n", addr11),
+    row(0x12, 3, "LCALL %02x%02x\n", byte2, byte3),
+    row(0x13, 1, "RRC A\n"),
+    row(0x14, 1, "DEC A\n"),
+    row(0x15, 2, "DEC [%02x]\n", byte2),
+    row(0x16, 1, "DEC @R0\n"),
+    row(0x17, 1, "DEC @R1\n"),
+    row(0x18, 1, "DEC R%d\n", reg),
+    row(0x19, 1, "DEC R%d\n", reg),
+    row(0x1A, 1, "DEC R%d\n", reg),
+    row(0x1B, 1, "DEC R%d\n", reg),
+    row(0x1C, 1, "DEC R%d\n", reg),
+    row(0x1D, 1, "DEC R%d\n", reg),
+    row(0x1E, 1, "DEC R%d\n", reg),
+    row(0x1F, 1, "DEC R%d\n", reg),
 
     // 0x2_
-    /* 20 */ row(3, "JB !%02x,%04x\n", byte2, rel3),
-    /* 21 */ row(2, "AJMP %04x\n", addr11),
-    /* 22 */ row(1, "RET\n"),
-    /* 23 */ row(1, "RL A\n"),
-    /* 24 */ row(2, "ADD A #%02x\n", byte2),
-    /* 25 */ row(2, "ADD A,[%02x]\n", byte2),
-    /* 26 */ row(1, "ADD A, @R0\n"),
-    /* 27 */ row(1, "ADD A, @R1\n"),
-    /* 28 */ row(1, "ADD A,R%d\n", reg),
-    /* 29 */ row(1, "ADD A,R%d\n", reg),
-    /* 2A */ row(1, "ADD A,R%d\n", reg),
-    /* 2B */ row(1, "ADD A,R%d\n", reg),
-    /* 2C */ row(1, "ADD A,R%d\n", reg),
-    /* 2D */ row(1, "ADD A,R%d\n", reg),
-    /* 2E */ row(1, "ADD A,R%d\n", reg),
-    /* 2F */ row(1, "ADD A,R%d\n", reg),
+    row(0x20, 3, "JB !%02x,%04x\n", byte2, rel3),
+    row(0x21, 2, "AJMP %04x\n", addr11),
+    row(0x22, 1, "RET\n"),
+    row(0x23, 1, "RL A\n"),
+    row(0x24, 2, "ADD A #%02x\n", byte2),
+    row(0x25, 2, "ADD A,[%02x]\n", byte2),
+    row(0x26, 1, "ADD A, @R0\n"),
+    row(0x27, 1, "ADD A, @R1\n"),
+    row(0x28, 1, "ADD A,R%d\n", reg),
+    row(0x29, 1, "ADD A,R%d\n", reg),
+    row(0x2A, 1, "ADD A,R%d\n", reg),
+    row(0x2B, 1, "ADD A,R%d\n", reg),
+    row(0x2C, 1, "ADD A,R%d\n", reg),
+    row(0x2D, 1, "ADD A,R%d\n", reg),
+    row(0x2E, 1, "ADD A,R%d\n", reg),
+    row(0x2F, 1, "ADD A,R%d\n", reg),
 
     // 0x3_
-    /* 30 */ row(3, "JNB !%02x,%04x\n", byte2, rel3),
-    /* 31 */ row(2, "ACALL %04x\n", addr11),
-    /* 32 */ row(1, "RETI\n"),
-    /* 33 */ row(1, "RLC A\n"),
-    /* 34 */ row(2, "ADDC A,#%02x\n", byte2),
-    /* 35 */ row(2, "ADDC A,[%02x]\n", byte2),
-    /* 36 */ row(1, "ADDC A,@R0\n"),
-    /* 37 */ row(1, "ADDC A,@R1\n"),
-    /* 38 */ row(1, "ADDC A,R%d\n", reg),
-    /* 39 */ row(1, "ADDC A,R%d\n", reg),
-    /* 3A */ row(1, "ADDC A,R%d\n", reg),
-    /* 3B */ row(1, "ADDC A,R%d\n", reg),
-    /* 3C */ row(1, "ADDC A,R%d\n", reg),
-    /* 3D */ row(1, "ADDC A,R%d\n", reg),
-    /* 3E */ row(1, "ADDC A,R%d\n", reg),
-    /* 3F */ row(1, "ADDC A,R%d\n", reg),
+    row(0x30, 3, "JNB !%02x,%04x\n", byte2, rel3),
+    row(0x31, 2, "ACALL %04x\n", addr11),
+    row(0x32, 1, "RETI\n"),
+    row(0x33, 1, "RLC A\n"),
+    row(0x34, 2, "ADDC A,#%02x\n", byte2),
+    row(0x35, 2, "ADDC A,[%02x]\n", byte2),
+    row(0x36, 1, "ADDC A,@R0\n"),
+    row(0x37, 1, "ADDC A,@R1\n"),
+    row(0x38, 1, "ADDC A,R%d\n", reg),
+    row(0x39, 1, "ADDC A,R%d\n", reg),
+    row(0x3A, 1, "ADDC A,R%d\n", reg),
+    row(0x3B, 1, "ADDC A,R%d\n", reg),
+    row(0x3C, 1, "ADDC A,R%d\n", reg),
+    row(0x3D, 1, "ADDC A,R%d\n", reg),
+    row(0x3E, 1, "ADDC A,R%d\n", reg),
+    row(0x3F, 1, "ADDC A,R%d\n", reg),
 
     // 0x4_
-    /* 40 */ row(2, "JC %04x\n", rel2),
-    /* 41 */ row(2, "AJMP %04x\n", addr11),
-    /* 42 */ row(2, "ORL [%02x],A\n", byte2),
-    /* 43 */ row(3, "ORL [%02x],#%02x\n", byte2, byte3),
-    /* 44 */ row(2, "ORL A,#%02x\n", byte2),
-    /* 45 */ row(2, "ORL A,[%02x]\n", byte2),
-    /* 46 */ row(1, "ORL A,@R0\n"),
-    /* 47 */ row(1, "ORL A,@R1\n"),
-    /* 48 */ row(1, "ORL A,R%d\n", reg),
-    /* 49 */ row(1, "ORL A,R%d\n", reg),
-    /* 4A */ row(1, "ORL A,R%d\n", reg),
-    /* 4B */ row(1, "ORL A,R%d\n", reg),
-    /* 4C */ row(1, "ORL A,R%d\n", reg),
-    /* 4D */ row(1, "ORL A,R%d\n", reg),
-    /* 4E */ row(1, "ORL A,R%d\n", reg),
-    /* 4F */ row(1, "ORL A,R%d\n", reg),
+    row(0x40, 2, "JC %04x\n", rel2),
+    row(0x41, 2, "AJMP %04x\n", addr11),
+    row(0x42, 2, "ORL [%02x],A\n", byte2),
+    row(0x43, 3, "ORL [%02x],#%02x\n", byte2, byte3),
+    row(0x44, 2, "ORL A,#%02x\n", byte2),
+    row(0x45, 2, "ORL A,[%02x]\n", byte2),
+    row(0x46, 1, "ORL A,@R0\n"),
+    row(0x47, 1, "ORL A,@R1\n"),
+    row(0x48, 1, "ORL A,R%d\n", reg),
+    row(0x49, 1, "ORL A,R%d\n", reg),
+    row(0x4A, 1, "ORL A,R%d\n", reg),
+    row(0x4B, 1, "ORL A,R%d\n", reg),
+    row(0x4C, 1, "ORL A,R%d\n", reg),
+    row(0x4D, 1, "ORL A,R%d\n", reg),
+    row(0x4E, 1, "ORL A,R%d\n", reg),
+    row(0x4F, 1, "ORL A,R%d\n", reg),
 
     // 0x5_
-    /* 50 */ row(2, "JNC %04x\n", rel2),
-    /* 51 */ row(2, "ACALL %04x\n", addr11),
-    /* 52 */ row(2, "ANL [%02x],A\n", byte2),
-    /* 53 */ row(3, "ANL [%02x],#%02x\n", byte2, byte3),
-    /* 54 */ row(2, "ANL A,#%02x\n", byte2),
-    /* 55 */ row(2, "ANL A,[%02x]\n", byte2),
-    /* 56 */ row(1, "ANL A,@R0\n"),
-    /* 57 */ row(1, "ANL A,@R1\n"),
-    /* 58 */ row(1, "ANL A,R%d\n", reg),
-    /* 59 */ row(1, "ANL A,R%d\n", reg),
-    /* 5A */ row(1, "ANL A,R%d\n", reg),
-    /* 5B */ row(1, "ANL A,R%d\n", reg),
-    /* 5C */ row(1, "ANL A,R%d\n", reg),
-    /* 5D */ row(1, "ANL A,R%d\n", reg),
-    /* 5E */ row(1, "ANL A,R%d\n", reg),
-    /* 5F */ row(1, "ANL A,R%d\n", reg),
+    row(0x50, 2, "JNC %04x\n", rel2),
+    row(0x51, 2, "ACALL %04x\n", addr11),
+    row(0x52, 2, "ANL [%02x],A\n", byte2),
+    row(0x53, 3, "ANL [%02x],#%02x\n", byte2, byte3),
+    row(0x54, 2, "ANL A,#%02x\n", byte2),
+    row(0x55, 2, "ANL A,[%02x]\n", byte2),
+    row(0x56, 1, "ANL A,@R0\n"),
+    row(0x57, 1, "ANL A,@R1\n"),
+    row(0x58, 1, "ANL A,R%d\n", reg),
+    row(0x59, 1, "ANL A,R%d\n", reg),
+    row(0x5A, 1, "ANL A,R%d\n", reg),
+    row(0x5B, 1, "ANL A,R%d\n", reg),
+    row(0x5C, 1, "ANL A,R%d\n", reg),
+    row(0x5D, 1, "ANL A,R%d\n", reg),
+    row(0x5E, 1, "ANL A,R%d\n", reg),
+    row(0x5F, 1, "ANL A,R%d\n", reg),
 
     // 0x6_
-    /* 60 */ row(2, "JZ %04x\n", rel2),
-    /* 61 */ row(2, "AJMP %04x\n", addr11),
-    /* 62 */ row(2, "XRL [%02x],A\n", byte2),
-    /* 63 */ row(3, "XRL [%02x],#%02x\n", byte2, byte3),
-    /* 64 */ row(2, "XRL A,#%02x\n", byte2),
-    /* 65 */ row(2, "XRL A,[%02x]\n", byte2),
-    /* 66 */ row(1, "XRL A,@R0\n"),
-    /* 67 */ row(1, "XRL A,@R1\n"),
-    /* 68 */ row(1, "XRL A,R%d\n", reg),
-    /* 69 */ row(1, "XRL A,R%d\n", reg),
-    /* 6A */ row(1, "XRL A,R%d\n", reg),
-    /* 6B */ row(1, "XRL A,R%d\n", reg),
-    /* 6C */ row(1, "XRL A,R%d\n", reg),
-    /* 6D */ row(1, "XRL A,R%d\n", reg),
-    /* 6E */ row(1, "XRL A,R%d\n", reg),
-    /* 6F */ row(1, "XRL A,R%d\n", reg),
+    row(0x60, 2, "JZ %04x\n", rel2),
+    row(0x61, 2, "AJMP %04x\n", addr11),
+    row(0x62, 2, "XRL [%02x],A\n", byte2),
+    row(0x63, 3, "XRL [%02x],#%02x\n", byte2, byte3),
+    row(0x64, 2, "XRL A,#%02x\n", byte2),
+    row(0x65, 2, "XRL A,[%02x]\n", byte2),
+    row(0x66, 1, "XRL A,@R0\n"),
+    row(0x67, 1, "XRL A,@R1\n"),
+    row(0x68, 1, "XRL A,R%d\n", reg),
+    row(0x69, 1, "XRL A,R%d\n", reg),
+    row(0x6A, 1, "XRL A,R%d\n", reg),
+    row(0x6B, 1, "XRL A,R%d\n", reg),
+    row(0x6C, 1, "XRL A,R%d\n", reg),
+    row(0x6D, 1, "XRL A,R%d\n", reg),
+    row(0x6E, 1, "XRL A,R%d\n", reg),
+    row(0x6F, 1, "XRL A,R%d\n", reg),
 
     // 0x7_
-    /* 70 */ row(2, "JNZ %04x\n", rel2),
-    /* 71 */ row(2, "ACALL %04x\n", addr11),
-    /* 72 */ row(2, "ORL C,!%02x\n", byte2),
-    /* 73 */ row(1, "JMP @A+DPTR\n"),
-    /* 74 */ row(2, "MOV A,#%02x\n", byte2),
-    /* 75 */ row(3, "MOV [%02x],#%02x\n", byte2, byte3),
-    /* 76 */ row(2, "MOV @R0,#%02x\n", byte2),
-    /* 77 */ row(2, "MOV @R1,#%02x\n", byte2),
-    /* 78 */ row(2, "MOV R%d,#%02x\n", reg, byte2),
-    /* 79 */ row(2, "MOV R%d,#%02x\n", reg, byte2),
-    /* 7A */ row(2, "MOV R%d,#%02x\n", reg, byte2),
-    /* 7B */ row(2, "MOV R%d,#%02x\n", reg, byte2),
-    /* 7C */ row(2, "MOV R%d,#%02x\n", reg, byte2),
-    /* 7D */ row(2, "MOV R%d,#%02x\n", reg, byte2),
-    /* 7E */ row(2, "MOV R%d,#%02x\n", reg, byte2),
-    /* 7F */ row(2, "MOV R%d,#%02x\n", reg, byte2),
+    row(0x70, 2, "JNZ %04x\n", rel2),
+    row(0x71, 2, "ACALL %04x\n", addr11),
+    row(0x72, 2, "ORL C,!%02x\n", byte2),
+    row(0x73, 1, "JMP @A+DPTR\n"),
+    row(0x74, 2, "MOV A,#%02x\n", byte2),
+    row(0x75, 3, "MOV [%02x],#%02x\n", byte2, byte3),
+    row(0x76, 2, "MOV @R0,#%02x\n", byte2),
+    row(0x77, 2, "MOV @R1,#%02x\n", byte2),
+    row(0x78, 2, "MOV R%d,#%02x\n", reg, byte2),
+    row(0x79, 2, "MOV R%d,#%02x\n", reg, byte2),
+    row(0x7A, 2, "MOV R%d,#%02x\n", reg, byte2),
+    row(0x7B, 2, "MOV R%d,#%02x\n", reg, byte2),
+    row(0x7C, 2, "MOV R%d,#%02x\n", reg, byte2),
+    row(0x7D, 2, "MOV R%d,#%02x\n", reg, byte2),
+    row(0x7E, 2, "MOV R%d,#%02x\n", reg, byte2),
+    row(0x7F, 2, "MOV R%d,#%02x\n", reg, byte2),
 
     // 0x8_
-    /* 80 */ row(2, "SJMP %04x\n", rel2),
-    /* 81 */ row(2, "AJMP %04x\n", addr11),
-    /* 82 */ row(2, "ANL C,!%02x\n", byte2),
-    /* 83 */ row(1, "MOVC A,@A+PC\n"),
-    /* 84 */ row(1, "DIV AB\n"),
+    row(0x80, 2, "SJMP %04x\n", rel2),
+    row(0x81, 2, "AJMP %04x\n", addr11),
+    row(0x82, 2, "ANL C,!%02x\n", byte2),
+    row(0x83, 1, "MOVC A,@A+PC\n"),
+    row(0x84, 1, "DIV AB\n"),
     // The second byte is the source, the third the destination: printed destination first.
-    /* 85 */ row(3, "MOV [%02x],[%02x]\n", byte3, byte2),
-    /* 86 */ row(2, "MOV [%02x],@R0\n", byte2),
-    /* 87 */ row(2, "MOV [%02x],@R1\n", byte2),
+    row(0x85, 3, "MOV [%02x],[%02x]\n", byte3, byte2),
+    row(0x86, 2, "MOV [%02x],@R0\n", byte2),
+    row(0x87, 2, "MOV [%02x],@R1\n", byte2),
     // The direct address is padded with a space, not a zero.
-    /* 88 */ row(2, "MOV [%2x],R%d\n", byte2, reg),
-    /* 89 */ row(2, "MOV [%2x],R%d\n", byte2, reg),
-    /* 8A */ row(2, "MOV [%2x],R%d\n", byte2, reg),
-    /* 8B */ row(2, "MOV [%2x],R%d\n", byte2, reg),
-    /* 8C */ row(2, "MOV [%2x],R%d\n", byte2, reg),
-    /* 8D */ row(2, "MOV [%2x],R%d\n", byte2, reg),
-    /* 8E */ row(2, "MOV [%2x],R%d\n", byte2, reg),
-    /* 8F */ row(2, "MOV [%2x],R%d\n", byte2, reg),
+    row(0x88, 2, "MOV [%2x],R%d\n", byte2, reg),
+    row(0x89, 2, "MOV [%2x],R%d\n", byte2, reg),
+    row(0x8A, 2, "MOV [%2x],R%d\n", byte2, reg),
+    row(0x8B, 2, "MOV [%2x],R%d\n", byte2, reg),
+    row(0x8C, 2, "MOV [%2x],R%d\n", byte2, reg),
+    row(0x8D, 2, "MOV [%2x],R%d\n", byte2, reg),
+    row(0x8E, 2, "MOV [%2x],R%d\n", byte2, reg),
+    row(0x8F, 2, "MOV [%2x],R%d\n", byte2, reg),
 
     // 0x9_
-    /* 90 */ row(3, "MOV DPTR, #%02x%02x\n", byte2, byte3),
-    /* 91 */ row(2, "ACALL %04x\n", addr11),
-    /* 92 */ row(2, "MOV !%02x,C\n", byte2),
-    /* 93 */ row(1, "MOVC A,@A+DPTR\n"),
-    /* 94 */ row(2, "SUBB A,#%02x\n", byte2),
-    /* 95 */ row(2, "SUBB A,[%02x]\n", byte2),
-    /* 96 */ row(1, "SUBB A,@R0\n"),
-    /* 97 */ row(1, "SUBB A,@R1\n"),
-    /* 98 */ row(1, "SUBB A,R%d\n", reg),
-    /* 99 */ row(1, "SUBB A,R%d\n", reg),
-    /* 9A */ row(1, "SUBB A,R%d\n", reg),
-    /* 9B */ row(1, "SUBB A,R%d\n", reg),
-    /* 9C */ row(1, "SUBB A,R%d\n", reg),
-    /* 9D */ row(1, "SUBB A,R%d\n", reg),
-    /* 9E */ row(1, "SUBB A,R%d\n", reg),
-    /* 9F */ row(1, "SUBB A,R%d\n", reg),
+    row(0x90, 3, "MOV DPTR, #%02x%02x\n", byte2, byte3),
+    row(0x91, 2, "ACALL %04x\n", addr11),
+    row(0x92, 2, "MOV !%02x,C\n", byte2),
+    row(0x93, 1, "MOVC A,@A+DPTR\n"),
+    row(0x94, 2, "SUBB A,#%02x\n", byte2),
+    row(0x95, 2, "SUBB A,[%02x]\n", byte2),
+    row(0x96, 1, "SUBB A,@R0\n"),
+    row(0x97, 1, "SUBB A,@R1\n"),
+    row(0x98, 1, "SUBB A,R%d\n", reg),
+    row(0x99, 1, "SUBB A,R%d\n", reg),
+    row(0x9A, 1, "SUBB A,R%d\n", reg),
+    row(0x9B, 1, "SUBB A,R%d\n", reg),
+    row(0x9C, 1, "SUBB A,R%d\n", reg),
+    row(0x9D, 1, "SUBB A,R%d\n", reg),
+    row(0x9E, 1, "SUBB A,R%d\n", reg),
+    row(0x9F, 1, "SUBB A,R%d\n", reg),
 
     // 0xA_
     // ORL C,/bit prints like ORL C,bit (72h): the complement is not shown.
-    /* A0 */ row(2, "ORL C,!%02x\n", byte2),
-    /* A1 */ row(2, "AJMP %04x\n", addr11),
-    /* A2 */ row(2, "MOV C,!%02x\n", byte2),
-    /* A3 */ row(1, "INC DPTR\n"),
-    /* A4 */ row(1, "MUL AB\n"),
+    row(0xA0, 2, "ORL C,!%02x\n", byte2),
+    row(0xA1, 2, "AJMP %04x\n", addr11),
+    row(0xA2, 2, "MOV C,!%02x\n", byte2),
+    row(0xA3, 1, "INC DPTR\n"),
+    row(0xA4, 1, "MUL AB\n"),
     // Unassigned in the instruction set; one byte.
-    /* A5 */ row(1, "RESERVED!!!!!!!!\n"),
-    /* A6 */ row(2, "MOV @R0,[%02x]\n", byte2),
-    /* A7 */ row(2, "MOV @R1,[%02x]\n", byte2),
-    /* A8 */ row(2, "MOV R%d,[%02x]\n", reg, byte2),
-    /* A9 */ row(2, "MOV R%d,[%02x]\n", reg, byte2),
-    /* AA */ row(2, "MOV R%d,[%02x]\n", reg, byte2),
-    /* AB */ row(2, "MOV R%d,[%02x]\n", reg, byte2),
-    /* AC */ row(2, "MOV R%d,[%02x]\n", reg, byte2),
-    /* AD */ row(2, "MOV R%d,[%02x]\n", reg, byte2),
-    /* AE */ row(2, "MOV R%d,[%02x]\n", reg, byte2),
-    /* AF */ row(2, "MOV R%d,[%02x]\n", reg, byte2),
+    row(0xA5, 1, "RESERVED!!!!!!!!\n"),
+    row(0xA6, 2, "MOV @R0,[%02x]\n", byte2),
+    row(0xA7, 2, "MOV @R1,[%02x]\n", byte2),
+    row(0xA8, 2, "MOV R%d,[%02x]\n", reg, byte2),
+    row(0xA9, 2, "MOV R%d,[%02x]\n", reg, byte2),
+    row(0xAA, 2, "MOV R%d,[%02x]\n", reg, byte2),
+    row(0xAB, 2, "MOV R%d,[%02x]\n", reg, byte2),
+    row(0xAC, 2, "MOV R%d,[%02x]\n", reg, byte2),
+    row(0xAD, 2, "MOV R%d,[%02x]\n", reg, byte2),
+    row(0xAE, 2, "MOV R%d,[%02x]\n", reg, byte2),
+    row(0xAF, 2, "MOV R%d,[%02x]\n", reg, byte2),
 
     // 0xB_
     // ANL C,/bit prints like ANL C,bit (82h): the complement is not shown.
-    /* B0 */ row(2, "ANL C,!%02x\n", byte2),
-    /* B1 */ row(2, "ACALL %04x\n", addr11),
-    /* B2 */ row(2, "CPL !%02x\n", byte2),
-    /* B3 */ row(1, "CPL C\n"),
-    /* B4 */ row(3, "CJNE A,#%02x,%04x\n", byte2, rel3),
-    /* B5 */ row(3, "CJNE A,[%02x],%04x\n", byte2, rel3),
-    /* B6 */ row(3, "CJNE @R0,#%02x,%04x\n", byte2, rel3),
-    /* B7 */ row(3, "CJNE @R1,#%02x,%04x\n", byte2, rel3),
-    /* B8 */ row(3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
-    /* B9 */ row(3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
-    /* BA */ row(3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
-    /* BB */ row(3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
-    /* BC */ row(3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
-    /* BD */ row(3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
-    /* BE */ row(3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
-    /* BF */ row(3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
+    row(0xB0, 2, "ANL C,!%02x\n", byte2),
+    row(0xB1, 2, "ACALL %04x\n", addr11),
+    row(0xB2, 2, "CPL !%02x\n", byte2),
+    row(0xB3, 1, "CPL C\n"),
+    row(0xB4, 3, "CJNE A,#%02x,%04x\n", byte2, rel3),
+    row(0xB5, 3, "CJNE A,[%02x],%04x\n", byte2, rel3),
+    row(0xB6, 3, "CJNE @R0,#%02x,%04x\n", byte2, rel3),
+    row(0xB7, 3, "CJNE @R1,#%02x,%04x\n", byte2, rel3),
+    row(0xB8, 3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
+    row(0xB9, 3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
+    row(0xBA, 3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
+    row(0xBB, 3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
+    row(0xBC, 3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
+    row(0xBD, 3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
+    row(0xBE, 3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
+    row(0xBF, 3, "CJNE R%d, #%02x,%04x\n", reg, byte2, rel3),
 
     // 0xC_
-    /* C0 */ row(2, "PUSH [%02x]\n", byte2),
-    /* C1 */ row(2, "AJMP %04x\n", addr11),
-    /* C2 */ row(2, "CLR !%02x\n", byte2),
-    /* C3 */ row(1, "CLR C\n"),
-    /* C4 */ row(1, "SWAP A\n"),
-    /* C5 */ row(2, "XCH A,[%02x]\n", byte2),
-    /* C6 */ row(1, "XCH A,@R0\n"),
-    /* C7 */ row(1, "XCH A,@R1\n"),
-    /* C8 */ row(1, "XCH A,R%d\n", reg),
-    /* C9 */ row(1, "XCH A,R%d\n", reg),
-    /* CA */ row(1, "XCH A,R%d\n", reg),
-    /* CB */ row(1, "XCH A,R%d\n", reg),
-    /* CC */ row(1, "XCH A,R%d\n", reg),
-    /* CD */ row(1, "XCH A,R%d\n", reg),
-    /* CE */ row(1, "XCH A,R%d\n", reg),
-    /* CF */ row(1, "XCH A,R%d\n", reg),
+    row(0xC0, 2, "PUSH [%02x]\n", byte2),
+    row(0xC1, 2, "AJMP %04x\n", addr11),
+    row(0xC2, 2, "CLR !%02x\n", byte2),
+    row(0xC3, 1, "CLR C\n"),
+    row(0xC4, 1, "SWAP A\n"),
+    row(0xC5, 2, "XCH A,[%02x]\n", byte2),
+    row(0xC6, 1, "XCH A,@R0\n"),
+    row(0xC7, 1, "XCH A,@R1\n"),
+    row(0xC8, 1, "XCH A,R%d\n", reg),
+    row(0xC9, 1, "XCH A,R%d\n", reg),
+    row(0xCA, 1, "XCH A,R%d\n", reg),
+    row(0xCB, 1, "XCH A,R%d\n", reg),
+    row(0xCC, 1, "XCH A,R%d\n", reg),
+    row(0xCD, 1, "XCH A,R%d\n", reg),
+    row(0xCE, 1, "XCH A,R%d\n", reg),
+    row(0xCF, 1, "XCH A,R%d\n", reg),
 
     // 0xD_
-    /* D0 */ row(2, "POP [%02x]\n", byte2),
-    /* D1 */ row(2, "ACALL %04x\n", addr11),
-    /* D2 */ row(2, "SETB !%02x\n", byte2),
-    /* D3 */ row(1, "SETB C\n"),
-    /* D4 */ row(1, "DA A\n"),
-    /* D5 */ row(3, "DJNZ [%02x],%04x\n", byte2, rel3),
-    /* D6 */ row(1, "XCHD A,@R0\n"),
-    /* D7 */ row(1, "XCHD A,@R1\n"),
-    /* D8 */ row(2, "DJNZ R%d,%04x\n", reg, rel2),
-    /* D9 */ row(2, "DJNZ R%d,%04x\n", reg, rel2),
-    /* DA */ row(2, "DJNZ R%d,%04x\n", reg, rel2),
-    /* DB */ row(2, "DJNZ R%d,%04x\n", reg, rel2),
-    /* DC */ row(2, "DJNZ R%d,%04x\n", reg, rel2),
-    /* DD */ row(2, "DJNZ R%d,%04x\n", reg, rel2),
-    /* DE */ row(2, "DJNZ R%d,%04x\n", reg, rel2),
-    /* DF */ row(2, "DJNZ R%d,%04x\n", reg, rel2),
+    row(0xD0, 2, "POP [%02x]\n", byte2),
+    row(0xD1, 2, "ACALL %04x\n", addr11),
+    row(0xD2, 2, "SETB !%02x\n", byte2),
+    row(0xD3, 1, "SETB C\n"),
+    row(0xD4, 1, "DA A\n"),
+    row(0xD5, 3, "DJNZ [%02x],%04x\n", byte2, rel3),
+    row(0xD6, 1, "XCHD A,@R0\n"),
+    row(0xD7, 1, "XCHD A,@R1\n"),
+    row(0xD8, 2, "DJNZ R%d,%04x\n", reg, rel2),
+    row(0xD9, 2, "DJNZ R%d,%04x\n", reg, rel2),
+    row(0xDA, 2, "DJNZ R%d,%04x\n", reg, rel2),
+    row(0xDB, 2, "DJNZ R%d,%04x\n", reg, rel2),
+    row(0xDC, 2, "DJNZ R%d,%04x\n", reg, rel2),
+    row(0xDD, 2, "DJNZ R%d,%04x\n", reg, rel2),
+    row(0xDE, 2, "DJNZ R%d,%04x\n", reg, rel2),
+    row(0xDF, 2, "DJNZ R%d,%04x\n", reg, rel2),
 
     // 0xE_
-    /* E0 */ row(1, "MOVX A,@DPTR\n"),
-    /* E1 */ row(2, "AJMP %04x\n", addr11),
-    /* E2 */ row(1, "MOVX A,@R0\n"),
-    /* E3 */ row(1, "MOVX A,@R1\n"),
-    /* E4 */ row(1, "CLR A\n"),
-    /* E5 */ row(2, "MOV A,[%02x]\n", byte2),
-    /* E6 */ row(1, "MOV A,@R0\n"),
-    /* E7 */ row(1, "MOV A,@R1\n"),
-    /* E8 */ row(1, "MOV A,R%d\n", reg),
-    /* E9 */ row(1, "MOV A,R%d\n", reg),
-    /* EA */ row(1, "MOV A,R%d\n", reg),
-    /* EB */ row(1, "MOV A,R%d\n", reg),
-    /* EC */ row(1, "MOV A,R%d\n", reg),
-    /* ED */ row(1, "MOV A,R%d\n", reg),
-    /* EE */ row(1, "MOV A,R%d\n", reg),
-    /* EF */ row(1, "MOV A,R%d\n", reg),
+    row(0xE0, 1, "MOVX A,@DPTR\n"),
+    row(0xE1, 2, "AJMP %04x\n", addr11),
+    row(0xE2, 1, "MOVX A,@R0\n"),
+    row(0xE3, 1, "MOVX A,@R1\n"),
+    row(0xE4, 1, "CLR A\n"),
+    row(0xE5, 2, "MOV A,[%02x]\n", byte2),
+    row(0xE6, 1, "MOV A,@R0\n"),
+    row(0xE7, 1, "MOV A,@R1\n"),
+    row(0xE8, 1, "MOV A,R%d\n", reg),
+    row(0xE9, 1, "MOV A,R%d\n", reg),
+    row(0xEA, 1, "MOV A,R%d\n", reg),
+    row(0xEB, 1, "MOV A,R%d\n", reg),
+    row(0xEC, 1, "MOV A,R%d\n", reg),
+    row(0xED, 1, "MOV A,R%d\n", reg),
+    row(0xEE, 1, "MOV A,R%d\n", reg),
+    row(0xEF, 1, "MOV A,R%d\n", reg),
 
     // 0xF_
-    /* F0 */ row(1, "MOVX @DPTR, A\n"),
-    /* F1 */ row(2, "ACALL %04x\n", addr11),
-    /* F2 */ row(1, "MOVX @R0,A\n"),
-    /* F3 */ row(1, "MOVX @R1,A\n"),
-    /* F4 */ row(1, "CPL A\n"),
-    /* F5 */ row(2, "MOV [%02x],A\n", byte2),
-    /* F6 */ row(1, "MOV @R0,A\n"),
-    /* F7 */ row(1, "MOV @R1,A\n"),
-    /* F8 */ row(1, "MOV R%d,A\n", reg),
-    /* F9 */ row(1, "MOV R%d,A\n", reg),
-    /* FA */ row(1, "MOV R%d,A\n", reg),
-    /* FB */ row(1, "MOV R%d,A\n", reg),
-    /* FC */ row(1, "MOV R%d,A\n", reg),
-    /* FD */ row(1, "MOV R%d,A\n", reg),
-    /* FE */ row(1, "MOV R%d,A\n", reg),
-    /* FF */ row(1, "MOV R%d,A\n", reg),
+    row(0xF0, 1, "MOVX @DPTR, A\n"),
+    row(0xF1, 2, "ACALL %04x\n", addr11),
+    row(0xF2, 1, "MOVX @R0,A\n"),
+    row(0xF3, 1, "MOVX @R1,A\n"),
+    row(0xF4, 1, "CPL A\n"),
+    row(0xF5, 2, "MOV [%02x],A\n", byte2),
+    row(0xF6, 1, "MOV @R0,A\n"),
+    row(0xF7, 1, "MOV @R1,A\n"),
+    row(0xF8, 1, "MOV R%d,A\n", reg),
+    row(0xF9, 1, "MOV R%d,A\n", reg),
+    row(0xFA, 1, "MOV R%d,A\n", reg),
+    row(0xFB, 1, "MOV R%d,A\n", reg),
+    row(0xFC, 1, "MOV R%d,A\n", reg),
+    row(0xFD, 1, "MOV R%d,A\n", reg),
+    row(0xFE, 1, "MOV R%d,A\n", reg),
+    row(0xFF, 1, "MOV R%d,A\n", reg),
 }};
+
+// Names an opcode in the table's own hex notation where a failed check
+// below prints it: compilers print a template argument of enum type by the
+// name of its enumerator.
+enum class Opcode : int {
+    none = -1,
+    op_00, op_01, op_02, op_03, op_04, op_05, op_06, op_07, op_08, op_09, op_0A, op_0B, op_0C, op_0D, op_0E, op_0F,
+    op_10, op_11, op_12, op_13, op_14, op_15, op_16, op_17, op_18, op_19, op_1A, op_1B, op_1C, op_1D, op_1E, op_1F,
+    op_20, op_21, op_22, op_23, op_24, op_25, op_26, op_27, op_28, op_29, op_2A, op_2B, op_2C, op_2D, op_2E, op_2F,
+    op_30, op_31, op_32, op_33, op_34, op_35, op_36, op_37, op_38, op_39, op_3A, op_3B, op_3C, op_3D, op_3E, op_3F,
+    op_40, op_41, op_42, op_43, op_44, op_45, op_46, op_47, op_48, op_49, op_4A, op_4B, op_4C, op_4D, op_4E, op_4F,
+    op_50, op_51, op_52, op_53, op_54, op_55, op_56, op_57, op_58, op_59, op_5A, op_5B, op_5C, op_5D, op_5E, op_5F,
+    op_60, op_61, op_62, op_63, op_64, op_65, op_66, op_67, op_68, op_69, op_6A, op_6B, op_6C, op_6D, op_6E, op_6F,
+    op_70, op_71, op_72, op_73, op_74, op_75, op_76, op_77, op_78, op_79, op_7A, op_7B, op_7C, op_7D, op_7E, op_7F,
+    op_80, op_81, op_82, op_83, op_84, op_85, op_86, op_87, op_88, op_89, op_8A, op_8B, op_8C, op_8D, op_8E, op_8F,
+    op_90, op_91, op_92, op_93, op_94, op_95, op_96, op_97, op_98, op_99, op_9A, op_9B, op_9C, op_9D, op_9E, op_9F,
+    op_A0, op_A1, op_A2, op_A3, op_A4, op_A5, op_A6, op_A7, op_A8, op_A9, op_AA, op_AB, op_AC, op_AD, op_AE, op_AF,
+    op_B0, op_B1, op_B2, op_B3, op_B4, op_B5, op_B6, op_B7, op_B8, op_B9, op_BA, op_BB, op_BC, op_BD, op_BE, op_BF,
+    op_C0, op_C1, op_C2, op_C3, op_C4, op_C5, op_C6, op_C7, op_C8, op_C9, op_CA, op_CB, op_CC, op_CD, op_CE, op_CF,
+    op_D0, op_D1, op_D2, op_D3, op_D4, op_D5, op_D6, op_D7, op_D8, op_D9, op_DA, op_DB, op_DC, op_DD, op_DE, op_DF,
+    op_E0, op_E1, op_E2, op_E3, op_E4, op_E5, op_E6, op_E7, op_E8, op_E9, op_EA, op_EB, op_EC, op_ED, op_EE, op_EF,
+    op_F0, op_F1, op_F2, op_F3, op_F4, op_F5, op_F6, op_F7, op_F8, op_F9, op_FA, op_FB, op_FC, op_FD, op_FE, op_FF,
+};
+
+// The first place whose row is not the row of its own opcode: a row that is
+// missing, doubled or out of order, or none.
+constexpr int first_misplaced_row() {
+    for (int place = 0; place < 256; ++place)
+        if (table_rows[std::size_t(place)].opcode != place) return place;
+    return -1;
+}
+template <Opcode opcode>
+constexpr bool no_misplaced_row() {
+    static_assert(opcode == Opcode::none, "the row of this opcode is missing or out of place");
+    return true;
+}
+static_assert(no_misplaced_row<Opcode(first_misplaced_row())>());
+
+constexpr std::array<OpcodeEntry, 256> entries_of(const std::array<TableRow, 256> &rows) {
+    std::array<OpcodeEntry, 256> entries{};
+    for (std::size_t opcode = 0; opcode < 256; ++opcode) entries[opcode] = rows[opcode].entry;
+    return entries;
+}
+constexpr std::array<OpcodeEntry, 256> opcode_table = entries_of(table_rows);
 
 // An opcode's template split when the tool is built, so that rendering it
 // is one block copy and four stores of digit pairs. The text holds the
@@ -369,7 +418,9 @@ constexpr HexPairs field_pairs[2] = {hex_pairs, make_hex_pairs(' ')};
 constexpr MnemonicLayout split_template(const OpcodeEntry &e, int opcode) {
     MnemonicLayout layout{};
     layout.second_offset = layout.third_offset = layout.target_offset = unused_field;
-    bool fits = true;
+    // A row that is missing has no template; its place is named above.
+    bool fits = e.template_text != nullptr;
+    if (!fits) return layout;
     int length = 0;
     int field = 0;
     auto put = [&](char c) {
@@ -530,6 +581,7 @@ constexpr bool layout_is_sound(const MnemonicLayout &layout) {
 
 constexpr bool row_is_sound(int opcode) {
     const OpcodeEntry &e = opcode_table[opcode];
+    if (e.template_text == nullptr) return false;
     if (e.byte_count < 1 || e.byte_count > 3 || e.operand_count > 3) return false;
     if (!conversions_match_operands(e)) return false;
     for (int i = 0; i < e.operand_count; ++i)
@@ -562,14 +614,15 @@ constexpr int first_unsound_row() {
 }
 
 // Takes the opcode as a template argument so that the message of a failed
-// check names it, in decimal: compilers print the arguments of the template
-// that they were instantiating, while not all print the values compared.
-template <int opcode>
+// check names it (Opcode::op_4F): compilers print the arguments of the
+// template that they were instantiating, while not all print the values
+// compared.
+template <Opcode opcode>
 constexpr bool no_unsound_row() {
-    static_assert(opcode == -1, "the row of this opcode breaks the table's invariants");
+    static_assert(opcode == Opcode::none, "the row of this opcode breaks the table's invariants");
     return true;
 }
-static_assert(no_unsound_row<first_unsound_row()>());
+static_assert(no_unsound_row<Opcode(first_unsound_row())>());
 
 }  // namespace
 
@@ -596,4 +649,45 @@ char *render_mnemonic(const ListingCursor &cursor, char *out) {
     std::memcpy(out + layout.target_offset, field_pairs[0].of[target >> 8], 2);
     std::memcpy(out + layout.target_offset + 2, field_pairs[0].of[target & 0xff], 2);
     return out + layout.length;
+}
+
+// The layout already knows where each value's digits go; the character in
+// front of a byte's field tells what the byte names: "[" a direct address,
+// "!" a bit. Two byte fields side by side without "#" in front are a 16-bit
+// code address (LJMP, LCALL), with "#" 16 bits of data (MOV DPTR).
+InstructionFacts instruction_facts(std::uint16_t address, std::uint8_t opcode, std::uint8_t second,
+                                   std::uint8_t third) {
+    const OpcodeEntry &entry = opcode_table[opcode];
+    const MnemonicLayout &layout = mnemonic_layouts[opcode];
+    InstructionFacts facts{entry.byte_count, 0, {}};
+    auto add = [&](OperandRole role, int offset, int length, unsigned value) {
+        int at = facts.operand_count++;
+        for (; at > 0 && facts.operands[at - 1].text_offset > offset; --at) facts.operands[at] = facts.operands[at - 1];
+        facts.operands[at] = {role, std::uint8_t(offset), std::uint8_t(length), std::uint16_t(value)};
+    };
+    const std::uint16_t next = std::uint16_t(address + entry.byte_count);
+    if (layout.target_offset != unused_field)
+        add(OperandRole::code_address, layout.target_offset, 4,
+            std::uint16_t(next + std::int8_t(layout.target_from_third ? third : second)));
+    if (has_operand(entry, addr11)) {
+        // The field holds the low byte; the page's digit stands before it.
+        add(OperandRole::code_address, layout.second_offset - 2, 4,
+            (next & 0xf800u) | unsigned(opcode >> 5) << 8 | second);
+        return facts;
+    }
+    const bool word = layout.second_offset != unused_field && layout.third_offset == layout.second_offset + 2;
+    if (word) {
+        if (layout.text[layout.second_offset - 1] != '#')
+            add(OperandRole::code_address, layout.second_offset, 4, unsigned(second) << 8 | third);
+        return facts;
+    }
+    const std::uint8_t offsets[2] = {layout.second_offset, layout.third_offset};
+    const std::uint8_t values[2] = {second, third};
+    for (int i = 0; i < 2; ++i) {
+        if (offsets[i] == unused_field) continue;
+        const char before = layout.text[offsets[i] - 1];
+        if (before == '[') add(OperandRole::direct_address, offsets[i], 2, values[i]);
+        if (before == '!') add(OperandRole::bit_address, offsets[i], 2, values[i]);
+    }
+    return facts;
 }
