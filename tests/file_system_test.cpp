@@ -20,6 +20,7 @@
 
 #include "exe_fixture.h"
 #include "plovan_host.h"
+#include "plovan_messages.h"
 #include "run_tool.h"
 
 namespace {
@@ -161,8 +162,8 @@ TEST(HeldOutputFile, PlovanGivesUpAndLeavesItAsItWas) {
         std::string message;
     };
     const Case cases[] = {
-        {"ROM1.ROM", {"rom1", "8"}, "Cannot open binary output file: another program holds it\n"},
-        {"ROM1.HEX", {"rom1", "8", "/h"}, "Cannot open hex output file: another program holds it\n"},
+        {"ROM1.ROM", {"rom1", "8"}, rom_file_held},
+        {"ROM1.HEX", {"rom1", "8", "/h"}, hex_file_held},
     };
     const std::string old_bytes = "an older file, left from before";
     std::vector<TempDir> dirs(std::size(cases));

@@ -9,6 +9,7 @@
 
 #include "exe_fixture.h"
 #include "run_tool.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST_P(HexReaders, ReadTheHexFileAsTheRomBytes) {
     ASSERT_EQ(to_hex.exit_status, 0);
     std::string written;
     ASSERT_TRUE(read_file(dir.file("written.hex"), written));
-    EXPECT_EQ(hex_text, written);
+    EXPECT_TRUE(same_bytes(hex_text, written));
 }
 
 INSTANTIATE_TEST_SUITE_P(

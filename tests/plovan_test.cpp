@@ -15,29 +15,11 @@
 
 #include "rom_converter.h"
 #include "exe_fixture.h"
+#include "plovan_messages.h"
 #include "run_tool.h"
+#include "same_bytes.h"
 
 namespace {
-
-const std::string usage_text =
-    "PLOVAN filename romsize [/c /k /h /s /a /t]\n"
-    "    Do not put an extension on filename, assumes .exe\n"
-    "    Romsize is in kilobytes: eg. 8, 12.5, 16, etc\n"
-    "    /c puts checksum in end of rom image\n"
-    "    /h makes .hex instead of .rom file\n"
-    "    /s puts rom size / 512 in 3rd byte of image\n"
-    "    /a make image same size as input file (ignore romsize)\n"
-    "    /t trim rom image to last 99h, 0aah sequence in file\n";
-const std::string no_input = "Cannot open input\n";
-const std::string bad_size = "ROM size must be between .5K and 32K\n";
-const std::string no_header = "Cannot read exe header of input file\n";
-const std::string relocatable = "Exe header indicates relocatable items in file\n";
-const std::string no_load_image = "Error reading input\n";
-const std::string no_marker = "Signature not found in PLOVAN trim\n";
-const std::string trim_warning = "Warning: PLOVAN is trimming data that is not 00, FF, or 90 hex\n";
-const std::string no_rom_file = "Cannot open binary output file\n";
-const std::string rom_write_failed = "Error writing binary output file\n";
-const std::string no_hex_file = "Cannot open hex output file\n";
 
 const std::string old_rom = "an older ROM file, left from before";
 const std::string old_hex = "an older HEX file, left from before";
@@ -116,12 +98,6 @@ void expect_folder(const Folder &actual, const Folder &expected) {
         if (expected.count(entry.first) == 0) ADD_FAILURE() << entry.first << " should not exist";
 }
 
-
-std::string bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s.push_back(char(v));
-    return s;
-}
 
 // `bytes` cut or filled out with FFh to `length`.
 std::string image_of(const std::string &bytes, std::size_t length) {
@@ -227,7 +203,6 @@ std::vector<RunCase> command_line_cases() {
     const Folder outputs_only = {{"ROM1.ROM", old_rom}, {"ROM1.HEX", old_hex}};
     const std::string long_base(max_base_name_length + 1, 'A');
     const std::string longest_base(max_base_name_length, 'A');
-    const std::string too_long = "Base name is longer than " + std::to_string(max_base_name_length) + " bytes\n";
     const auto u_umlauts = [](int count) {
         std::string name;
         for (int i = 0; i < count; ++i) name += "\xc3\xbc";
@@ -282,11 +257,11 @@ std::vector<RunCase> command_line_cases() {
          {"rom1", "0.5"}, "", 0, with(input_only, "ROM1.ROM", image_of(small_load, 512))},
         {"longer_hex_file_is_replaced", with(input_only, "ROM1.HEX", std::string(5000, 'x')),
          {"rom1", "0.5", "/h"}, "", 0, with(input_only, "ROM1.HEX", intel_hex(image_of(small_load, 512)))},
-        {"base_name_too_long", existing, {long_base, "8"}, too_long, 1, existing},
+        {"base_name_too_long", existing, {long_base, "8"}, name_too_long, 1, existing},
         {"longest_base_name_is_tried", existing, {longest_base, "8"}, no_input, 1, existing},
         // The limit counts the bytes of UTF-8: 2,046 letters of two bytes
         // are one byte too many, and 2,045 of them are tried.
-        {"base_name_too_long_in_bytes", existing, {u_umlauts(2046), "8"}, too_long, 1, existing},
+        {"base_name_too_long_in_bytes", existing, {u_umlauts(2046), "8"}, name_too_long, 1, existing},
         {"longest_base_name_in_bytes_is_tried", existing, {u_umlauts(2045) + "a", "8"}, no_input, 1, existing},
         {"base_name_beyond_forty_bytes", {{std::string(100, 'B') + ".EXE", dos_executable(small_load)}},
          {std::string(100, 'b'), "1"}, "", 0,
@@ -322,19 +297,15 @@ TEST_P(PlovanSizeText, GivesTheRomSize) {
     check_run(run);
 }
 
+// What the size text goes through on its way from the command line: the
+// upper-casing ("8k"), blanks and an empty argument, and the range check's
+// two ends. The arithmetic of every other text is proved by the unit test
+// of parse_rom_size.
 INSTANTIATE_TEST_SUITE_P(Texts, PlovanSizeText,
-                         testing::Values(SizeCase{"8", 8192}, SizeCase{"12.5", 12800},
-                                         SizeCase{"12.0", 12800}, SizeCase{"12.", 12800},
-                                         SizeCase{"12.9", 12800}, SizeCase{"0.5", 512},
-                                         SizeCase{"31.5", 32256}, SizeCase{"32", 32768},
-                                         SizeCase{"8k", 8192}, SizeCase{"+8", 8192},
-                                         SizeCase{" \t8", 8192}, SizeCase{"00000000000000000008", 8192},
-                                         SizeCase{".5", 0}, SizeCase{"0", 0}, SizeCase{"32.5", 0},
-                                         SizeCase{"33", 0}, SizeCase{"-4", 0}, SizeCase{"40", 0},
-                                         SizeCase{"", 0}, SizeCase{"\n8", 0},
-                                         SizeCase{"12345678901234567890", 0},
-                                         SizeCase{"18446744073709551617", 0},
-                                         SizeCase{"4294967304", 0}));
+                         testing::Values(SizeCase{"8", 8192}, SizeCase{"12.5", 12800}, SizeCase{"0.5", 512},
+                                         SizeCase{"32", 32768}, SizeCase{"8k", 8192}, SizeCase{" \t8", 8192},
+                                         SizeCase{"0", 0}, SizeCase{"33", 0}, SizeCase{"", 0},
+                                         SizeCase{"\n8", 0}));
 
 // ---------------------------------------------------------------------------
 // Shaping: size, "/A", "/T", "/S" and "/C" and their combinations. Every
@@ -464,7 +435,10 @@ TEST(PlovanChecksum, EveryChecksummedRomAddsUpToZero) {
 // Runs plovan on `load_image` in a fresh folder and gives the .HEX file.
 std::string hex_file_of(const std::string &load_image, const std::string &size) {
     TempDir dir;
-    EXPECT_TRUE(write_file(dir.file("ROM1.EXE"), dos_executable(load_image)));
+    if (!write_file(dir.file("ROM1.EXE"), dos_executable(load_image))) {
+        ADD_FAILURE() << "cannot write ROM1.EXE";
+        return "";
+    }
     ToolRun run = run_tool(Tool::plovan, {"rom1", size, "/h"}, dir.path());
     EXPECT_EQ(run.stdout_bytes, "");
     EXPECT_EQ(run.exit_status, 0);
@@ -491,7 +465,7 @@ TEST(PlovanHex, WorkedRecordsIn32kImage) {
     for (int i = 0x100; i < 0x110; ++i) load[i] = '\0';
     std::string text = hex_file_of(load, "32");
     EXPECT_EQ(text.size(), 92173u);
-    EXPECT_EQ(text, intel_hex(image_of(load, 32768)));
+    EXPECT_TRUE(same_bytes(text, intel_hex(image_of(load, 32768))));
     std::vector<std::string> lines = crlf_lines(text);
     ASSERT_EQ(lines.size(), 2049u);
     EXPECT_EQ(lines[0], ":10000000000102030405060708090A0B0C0D0E0F78");
@@ -510,7 +484,7 @@ TEST(PlovanHex, AllFillingImageOf512Bytes) {
     EXPECT_EQ(lines[31].substr(0, 9), ":1001F000");
     EXPECT_EQ(lines[32], ":00000001FF");
     for (std::size_t i = 0; i < 32; ++i) EXPECT_EQ(lines[i].size(), 43u) << i;
-    EXPECT_EQ(text, intel_hex(image_of("\xff", 512)));
+    EXPECT_TRUE(same_bytes(text, intel_hex(image_of("\xff", 512))));
 }
 
 // ---------------------------------------------------------------------------
@@ -651,7 +625,7 @@ TEST(PlovanFolders, FolderPartIsKeptAsTyped) {
             EXPECT_EQ(run.exit_status, 0);
             std::string written;
             ASSERT_TRUE(read_file(dir.file(c.stem + (hex ? ".HEX" : ".ROM")), written));
-            EXPECT_EQ(written, hex ? intel_hex(small_rom) : small_rom);
+            EXPECT_TRUE(same_bytes(written, hex ? intel_hex(small_rom) : small_rom));
         }
 }
 
@@ -690,6 +664,27 @@ TEST(PlovanSample, ConvertsToAnOptionRom) {
     EXPECT_EQ(rom.substr(0, 3), bytes({0x55, 0xaa, 0x01}));
     EXPECT_EQ(byte_sum(rom), 0u);
     EXPECT_NE(rom.find("Hello from the option ROM"), std::string::npos);
+}
+
+// plovan(1) lists each of the messages, as the runs above write them, and
+// no other: the tag lines of its DIAGNOSTICS section, usage by its first line.
+TEST(PlovanManualPage, ListsEveryMessage) {
+    std::string page;
+    ASSERT_TRUE(read_file(MANUAL_PAGE, page));
+    const std::size_t start = page.find("\n.Sh DIAGNOSTICS\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::string section = page.substr(start, page.find("\n.Sh ", start + 1) - start);
+    std::vector<std::string> listed;
+    for (std::size_t at = 0; (at = section.find("\n.It Sy ", at)) != std::string::npos; ++at) {
+        const std::size_t from = at + 8;
+        listed.push_back(section.substr(from, section.find('\n', from) - from) + "\n");
+    }
+    std::vector<std::string> written;
+    for (const std::string *message : every_message)
+        written.push_back(message == &usage_text ? usage_text.substr(0, usage_text.find('\n') + 1) : *message);
+    std::sort(listed.begin(), listed.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(listed, written);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #ifndef TESTS_RUN_TOOL_H
 #define TESTS_RUN_TOOL_H
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,8 @@ private:
 };
 
 bool write_file(const std::string &path, const std::string &bytes);
+// Byte values as a string of those bytes.
+std::string bytes(std::initializer_list<int> values);
 // Returns false when the file cannot be read.
 bool read_file(const std::string &path, std::string &bytes);
 // The names in a directory, sorted, without "." and "..".

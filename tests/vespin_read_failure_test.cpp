@@ -14,6 +14,7 @@
 #include <string>
 
 #include "run_tool.h"
+#include "same_bytes.h"
 #include "vespin_banner.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST(VespinReadFailure, FifoWhoseWriterClosesEarlyListsWhatArrived) {
         ToolRun run = run_tool(Tool::vespin, {"image"}, dir.path());
         ASSERT_TRUE(writer.finish());
         EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.stdout_bytes, announce_image + console_text(c.listing));
+        EXPECT_TRUE(same_bytes(run.stdout_bytes, announce_image + console_text(c.listing)));
         EXPECT_EQ(run.stderr_bytes, "");
     }
 }
@@ -141,7 +142,7 @@ TEST(VespinReadFailure, InjectedReadErrorEndsTheListingAfterTheLastWholeInstruct
         // checks stay on.
         ToolRun run = run_tool(strace, args, dir.path(), {asan_options_with("detect_leaks=0")});
         EXPECT_EQ(run.exit_status, 1);
-        EXPECT_EQ(run.stdout_bytes, announce_image + console_text(c.listing));
+        EXPECT_TRUE(same_bytes(run.stdout_bytes, announce_image + console_text(c.listing)));
         EXPECT_EQ(run.stderr_bytes, read_error_line);
     }
 }

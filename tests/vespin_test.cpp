@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "same_bytes.h"
 #include "vespin_banner.h"
 
 namespace {
@@ -14,7 +15,10 @@ namespace {
 // Lists `image`, stored as file "image" in a fresh directory.
 ToolRun run_vespin_on(const std::string &image) {
     TempDir dir;
-    EXPECT_TRUE(write_file(dir.file("image"), image));
+    if (!write_file(dir.file("image"), image)) {
+        ADD_FAILURE() << "cannot write the image";
+        return {"", -1, ""};
+    }
     return run_tool(Tool::vespin, {"image"}, dir.path());
 }
 
@@ -27,12 +31,6 @@ std::string listing_of(const std::string &image) {
     std::string head = console_text(announce("image"));
     EXPECT_EQ(run.stdout_bytes.compare(0, head.size(), head), 0);
     return run.stdout_bytes.substr(std::min(head.size(), run.stdout_bytes.size()));
-}
-
-std::string bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s.push_back(char(v));
-    return s;
 }
 
 TEST(VespinListing, ListsTheSixInstructionExample) {
@@ -123,7 +121,7 @@ TEST(VespinListing, AllOpcodesMatchTheGoldenListing) {
         packed.append(image, std::size_t(op) * 3, std::size_t(length));
         line_start = end + 1;
     }
-    EXPECT_EQ(listing_of(packed), console_text(golden));
+    EXPECT_TRUE(same_bytes(listing_of(packed), console_text(golden)));
 }
 
 TEST(VespinListing, ControlBytesAreOrdinaryImageBytes) {
@@ -169,7 +167,7 @@ TEST(VespinListing, LongListingArrivesWhole) {
                       address & 0xffff, (address + 1) & 0xffff, (address + 3) & 0xffff);
         expected += line;
     }
-    EXPECT_EQ(listing_of(image), console_text(expected));
+    EXPECT_TRUE(same_bytes(listing_of(image), console_text(expected)));
 }
 
 // A missing byte reads as FFh and the counter moves on by the full length.

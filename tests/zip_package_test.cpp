@@ -211,6 +211,15 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
               0u);
     EXPECT_NE(readme.find("    0000  020030   0       LJMP 0030\r\n    0003  00               NOP\r\n"),
               std::string::npos);
+    // The banner as the README shows it: a tab reaches the next column of
+    // eight on the screen.
+    std::string shown_banner;
+    for (const std::string &line : crlf_lines(sample.stdout_bytes.substr(0, sample.stdout_bytes.find("Input file:")))) {
+        std::string shown;
+        for (char c : line) shown += c == '\t' ? std::string(8 - shown.size() % 8, ' ') : std::string(1, c);
+        shown_banner += "    " + shown + "\r\n";
+    }
+    EXPECT_NE(readme.find(shown_banner), std::string::npos) << shown_banner;
     ToolRun option_rom = run_launched(folder + "/plovan.exe", {"optrom", "8", "/t", "/s", "/c", "/h"}, folder);
     EXPECT_EQ(option_rom.exit_status, 0);
     std::string hex;
