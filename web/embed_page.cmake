@@ -1,26 +1,55 @@
 # Puts the style, the scripts and both tool modules into page.html, making
 # one file that needs no other. Each script goes in a <script> element, so
-# none may contain what would end that element early.
+# none may contain what would end that element early. The page's script is
+# its modules, each a file of web/page/ with one job, in the order in which
+# they use each other; the messages and the Intel HEX reader are scripts of
+# the page that the workers' sources take in too.
 cmake_minimum_required(VERSION 3.25)
 set(page_limit 307200)
+set(page_modules
+  formats files workers instruction_facts register_names listing_store listing_view selection
+  navigation find listing_run converter page)
+set(page_script_files)
+foreach(module IN LISTS page_modules)
+  list(APPEND page_script_files ${SOURCE_DIR}/page/${module}.js)
+endforeach()
+
+# Each file's text, checked; the parts of a placeholder joined.
+function(read_parts out)
+  set(joined "")
+  foreach(path IN LISTS ARGN)
+    file(READ ${path} text)
+    string(TOLOWER "${text}" lower)
+    foreach(bad IN ITEMS "</script" "<!--" "</style")
+      string(FIND "${lower}" "${bad}" found)
+      if(NOT found EQUAL -1)
+        message(FATAL_ERROR "${path} contains ${bad}, which would end its element early")
+      endif()
+    endforeach()
+    string(APPEND joined "${text}")
+  endforeach()
+  set(${out} "${joined}" PARENT_SCOPE)
+endfunction()
 
 file(READ ${SOURCE_DIR}/page.html page)
-foreach(part IN ITEMS
-    "STYLE:${SOURCE_DIR}/page.css" "PAGE_SCRIPT:${SOURCE_DIR}/page.js"
-    "TOOL_WORKER:${SOURCE_DIR}/tool_worker.js" "INDEX_WORKER:${SOURCE_DIR}/index_worker.js"
-    "VESPIN_MODULE:${VESPIN_JS}" "PLOVAN_MODULE:${PLOVAN_JS}")
-  string(FIND "${part}" ":" colon)
-  string(SUBSTRING "${part}" 0 ${colon} key)
-  math(EXPR after "${colon} + 1")
-  string(SUBSTRING "${part}" ${after} -1 path)
-  file(READ ${path} text)
-  string(TOLOWER "${text}" lower)
-  foreach(bad IN ITEMS "</script" "<!--" "</style")
-    string(FIND "${lower}" "${bad}" found)
-    if(NOT found EQUAL -1)
-      message(FATAL_ERROR "${path} contains ${bad}, which would end its element early")
-    endif()
-  endforeach()
+foreach(key STYLE PAGE_SCRIPT PROTOCOL_SCRIPT INTEL_HEX_SCRIPT TOOL_WORKER INDEX_WORKER VESPIN_MODULE PLOVAN_MODULE)
+  if(key STREQUAL "STYLE")
+    read_parts(text ${SOURCE_DIR}/page.css)
+  elseif(key STREQUAL "PAGE_SCRIPT")
+    read_parts(text ${page_script_files})
+  elseif(key STREQUAL "PROTOCOL_SCRIPT")
+    read_parts(text ${SOURCE_DIR}/protocol.js)
+  elseif(key STREQUAL "INTEL_HEX_SCRIPT")
+    read_parts(text ${SOURCE_DIR}/intel_hex.js)
+  elseif(key STREQUAL "TOOL_WORKER")
+    read_parts(text ${SOURCE_DIR}/tool_worker.js)
+  elseif(key STREQUAL "INDEX_WORKER")
+    read_parts(text ${SOURCE_DIR}/index_worker.js)
+  elseif(key STREQUAL "VESPIN_MODULE")
+    read_parts(text ${VESPIN_JS})
+  else()
+    read_parts(text ${PLOVAN_JS})
+  endif()
   string(FIND "${page}" "@${key}@" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "page.html has no @${key}@")

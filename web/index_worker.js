@@ -2,7 +2,8 @@
 // writing it. The page runs a few of these workers side by side; the tool's
 // worker deals the blocks out to them through ports, and each block goes on
 // to the page with the places of its line feeds. They also ready the
-// memory that the listing is written into.
+// memory that the listing is written into. The messages (protocol.js) come
+// before this script in the worker's source.
 'use strict';
 
 // Looks at four bytes at a time: a word holds a line feed exactly when
@@ -53,17 +54,18 @@ function touchedBlocks(count, size) {
 // A port per listing; `run` tells the page which listing a block is of.
 // Before the listing starts, the tool's worker asks each index worker for
 // blocks to fill.
-self.onmessage = (event) => {
-  const { port, run } = event.data;
-  port.onmessage = (blockEvent) => {
-    const block = blockEvent.data;
-    if (block.touch) {
-      const blocks = touchedBlocks(block.touch.count, block.touch.size);
-      port.postMessage(blocks, blocks.map((b) => b.buffer));
-      return;
-    }
-    const lineFeeds = lineFeedsIn(block.bytes);
-    self.postMessage({ run, sequence: block.sequence, bytes: block.bytes, lineFeeds, read: block.read, size: block.size },
-                     [block.bytes.buffer, lineFeeds.buffer]);
-  };
-};
+self.onmessage = (event) => protocol.dispatch(event.data, {
+  listingPort({ port, run }) {
+    port.onmessage = (blockEvent) => protocol.dispatch(blockEvent.data, {
+      touch({ count, size }) {
+        const blocks = touchedBlocks(count, size);
+        port.postMessage(protocol.touched(blocks), blocks.map((b) => b.buffer));
+      },
+      block({ sequence, bytes, read, size }) {
+        const lineFeeds = lineFeedsIn(bytes);
+        self.postMessage(protocol.indexedBlock(run, sequence, bytes, lineFeeds, read, size),
+                         [bytes.buffer, lineFeeds.buffer]);
+      },
+    });
+  },
+});

@@ -1,0 +1,43 @@
+// Files out of the page (downloads) and into it (drops on a section).
+const files = (() => {
+  // The previous download's data is let go when the next one of its kind
+  // starts.
+  const downloadUrls = {};
+  function save(kind, parts, filename) {
+    if (downloadUrls[kind]) URL.revokeObjectURL(downloadUrls[kind]);
+    const url = URL.createObjectURL(new Blob(parts, { type: 'application/octet-stream' }));
+    downloadUrls[kind] = url;
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = filename;
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+  }
+
+  // Dropping a file on `section` does what choosing it in `input` does.
+  function acceptDrops(section, input) {
+    const carriesFiles = (event) => event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files');
+    section.addEventListener('dragover', (event) => {
+      if (!carriesFiles(event)) return;
+      event.preventDefault();
+      section.classList.add('drop-target');
+    });
+    section.addEventListener('dragleave', (event) => {
+      if (!section.contains(event.relatedTarget)) section.classList.remove('drop-target');
+    });
+    section.addEventListener('drop', (event) => {
+      section.classList.remove('drop-target');
+      if (!carriesFiles(event) || event.dataTransfer.files.length === 0) return;
+      event.preventDefault();
+      input.files = event.dataTransfer.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+  }
+
+  const unreadable = (name) =>
+    `${name} cannot be read: it was changed, moved or removed after it was chosen. Choose the file again.`;
+
+  return { save, acceptDrops, unreadable };
+})();

@@ -1,0 +1,150 @@
+// A listing run: the chosen image goes to a tool worker, which runs vespin on
+// it and deals its output out to the index workers in blocks; they pass each
+// block on with its line feeds. Progress, Cancel, the end of the run, and
+// "Download listing", which saves what vespin wrote.
+const listingRun = (() => {
+  const imageInput = byId('image-file');
+  const downloadButton = byId('download-listing');
+  const cancelButton = byId('cancel-listing');
+  const progress = byId('listing-progress');
+  const status = byId('listing-status');
+  const { region } = listingView;
+
+  // The workers start with the first listing; a worker still listing when
+  // the run ends is ended, and the next run makes a new one.
+  let indexWorkers = null;
+  let vespinWorker = null;
+  let running = false;
+  let reported = 0;
+
+  const hexNote = (listing) => (listing.hexImageSize < 0 ? ''
+    : `, read as Intel HEX: an image of ${count(listing.hexImageSize)} bytes`);
+
+  function onIndexedBlock(event) {
+    protocol.dispatch(event.data, {
+      indexedBlock(block) {
+        const listing = listingStore.current();
+        if (!listing || block.run !== listing.run || !running) return;
+        const done = listingStore.addBlock(block);
+        const now = performance.now();
+        if (now - reported > 200) {
+          reported = now;
+          const percent = block.size > 0 ? Math.floor((100 * block.read) / block.size) : 100;
+          progress.value = percent;
+          status.textContent = `Listing ${listing.name}${hexNote(listing)}: ${percent}% read, ` +
+            `${count(listing.lineFeedCount)} lines`;
+        }
+        if (done) finish(listing);
+      },
+    });
+  }
+
+  function stop() {
+    if (running && vespinWorker) {
+      vespinWorker.terminate();
+      vespinWorker = null;
+    }
+    running = false;
+    cancelButton.hidden = true;
+    progress.hidden = true;
+  }
+
+  // A new listing starts with no selection, current line, history or
+  // matches.
+  function resetView() {
+    listingView.reset();
+    selection.clear();
+    listingNavigation.reset();
+    listingFind.reset();
+  }
+
+  function list(file) {
+    stop();
+    if (!indexWorkers) {
+      indexWorkers = workers.indexWorkers();
+      for (const worker of indexWorkers) worker.onmessage = onIndexedBlock;
+    }
+    if (!vespinWorker) vespinWorker = workers.toolWorker();
+    const name = file.name || 'image.bin';
+    const hex = intelHex.isIntelHexName(name);
+    const listing = listingStore.start(name);
+    running = true;
+    reported = 0;
+    resetView();
+    region.setAttribute('aria-busy', 'true');
+    downloadButton.disabled = true;
+    listingNavigation.enable(false);
+    listingView.layout();
+    status.textContent = `Listing ${name}${hex ? ', read as Intel HEX' : ''}…`;
+    progress.value = 0;
+    progress.hidden = false;
+    cancelButton.hidden = false;
+
+    const ports = indexWorkers.map((worker) => {
+      const channel = new MessageChannel();
+      worker.postMessage(protocol.listingPort(channel.port2, listing.run), [channel.port2]);
+      return channel.port1;
+    });
+    vespinWorker.onmessage = (event) => {
+      if (listingStore.current() !== listing) return;
+      protocol.dispatch(event.data, {
+        failed: (message) => fail(`The listing failed: ${message.reason}`),
+        unreadable: () => fail(files.unreadable(name)),
+        refused: (message) => fail(`${name} is not listed: as Intel HEX, ${message.reason}.`),
+        hexImage(message) {
+          listing.hexImageSize = message.size;
+          status.textContent = `Listing ${name}${hexNote(listing)}…`;
+        },
+        listed(message) {
+          if (listingStore.toolEnded(message.status, message.stderr, message.blocks)) finish(listing);
+        },
+      });
+    };
+    vespinWorker.postMessage(protocol.list(file, name, hex, ports), ports);
+  }
+
+  function finish(listing) {
+    stop();
+    listingStore.complete();
+    listingView.layout();
+    const notes = [`${listing.name}${hexNote(listing)}: ${count(listing.lines)} lines, ${count(listing.total)} bytes`];
+    if (listing.status !== 0) notes.push(`exit status ${listing.status}`);
+    const errors = textDecoder.decode(listing.stderr).trim();
+    if (errors) notes.push(errors);
+    status.textContent = notes.join('; ');
+    downloadButton.disabled = false;
+    listingNavigation.enable(true);
+    region.setAttribute('aria-busy', 'false');
+    listingFind.listingChanged();
+  }
+
+  function fail(text) {
+    stop();
+    listingStore.clear();
+    listingView.layout();
+    status.textContent = text;
+    region.setAttribute('aria-busy', 'false');
+  }
+
+  cancelButton.addEventListener('click', () => {
+    if (running) fail(`Listing ${listingStore.current().name} cancelled: nothing is listed.`);
+  });
+
+  // What vespin NAME writes, under the image's name with .lst.
+  downloadButton.addEventListener('click', () => {
+    const listing = listingStore.current();
+    if (!listing || !listing.complete) return;
+    const stem = listing.name.replace(/\.[^.]*$/, '') || listing.name;
+    files.save('listing', listing.blocks, `${stem}.lst`);
+  });
+
+  // Choosing the same file again must list it again (it may have changed),
+  // so the input forgets its file whenever the chooser opens.
+  imageInput.addEventListener('click', () => { imageInput.value = ''; });
+  imageInput.addEventListener('change', () => {
+    if (imageInput.files.length > 0) list(imageInput.files[0]);
+  });
+  files.acceptDrops(byId('disassembler'), imageInput);
+
+  return {};
+})();

@@ -1,0 +1,136 @@
+// The listing as the tool wrote it: its bytes in blocks, and for each block
+// the offsets just after its line feeds, where the next lines start. Blocks
+// may come in out of order; the store is complete when all have come.
+const listingStore = (() => {
+  let runs = 0;
+  let listing = null;
+
+  // A new, empty listing of the image `name`; the one before is let go.
+  function start(name) {
+    listing = {
+      name, run: ++runs, blocks: [], lineFeeds: [], received: 0, expected: -1, lineFeedCount: 0, status: 0,
+      stderr: new Uint8Array(0), blockStarts: [], feedsBefore: [], total: 0, lines: 0, complete: false,
+      hexImageSize: -1,
+    };
+    return listing;
+  }
+  const current = () => listing;
+  const clear = () => { listing = null; };
+
+  // Takes a block of the current run; true when the listing is complete.
+  function addBlock(block) {
+    listing.blocks[block.sequence] = block.bytes;
+    listing.lineFeeds[block.sequence] = block.lineFeeds;
+    listing.received += 1;
+    listing.lineFeedCount += block.lineFeeds.length;
+    return listing.received === listing.expected;
+  }
+
+  // The tool has ended after `blocks` blocks; true when all are in.
+  function toolEnded(status, stderr, blocks) {
+    Object.assign(listing, { status, stderr, expected: blocks });
+    return listing.received === listing.expected;
+  }
+
+  // Sums the blocks up: where each starts, how many line feeds come before
+  // it, and the number of lines (the last may lack its line feed).
+  function complete() {
+    let total = 0;
+    let feeds = 0;
+    for (let b = 0; b < listing.blocks.length; ++b) {
+      listing.blockStarts.push(total);
+      listing.feedsBefore.push(feeds);
+      total += listing.blocks[b].length;
+      feeds += listing.lineFeeds[b].length;
+    }
+    listing.total = total;
+    const endsInLineFeed = total > 0 && listing.blocks[listing.blocks.length - 1].at(-1) === 10;
+    listing.lines = total === 0 ? 0 : feeds + (endsInLineFeed ? 0 : 1);
+    listing.complete = true;
+  }
+
+  const lineCount = () => (listing && listing.complete ? listing.lines : 0);
+
+  // The last index of `starts` whose value is at most `value`.
+  function lastAtMost(starts, value) {
+    let low = 0;
+    let high = starts.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (starts[mid] <= value) low = mid; else high = mid - 1;
+    }
+    return low;
+  }
+
+  // Line 0 starts the listing, line n follows the n-th line feed.
+  function lineStart(line) {
+    if (line === 0) return 0;
+    const feed = line - 1;
+    const b = lastAtMost(listing.feedsBefore, feed);
+    return listing.blockStarts[b] + listing.lineFeeds[b][feed - listing.feedsBefore[b]];
+  }
+  const lineEnd = (line) => (line + 1 < listing.lines ? lineStart(line + 1) : listing.total);
+
+  function bytesBetween(start, end) {
+    const { blocks, blockStarts } = listing;
+    const low = lastAtMost(blockStarts, start);
+    const first = start - blockStarts[low];
+    if (end - blockStarts[low] <= blocks[low].length) return blocks[low].subarray(first, end - blockStarts[low]);
+    const bytes = new Uint8Array(end - start);
+    let at = 0;
+    for (let b = low; at < bytes.length; ++b) {
+      const part = blocks[b].subarray(b === low ? first : 0, Math.min(blocks[b].length, end - blockStarts[b]));
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes;
+  }
+
+  // A line without its line end.
+  function lineBytes(line) {
+    const bytes = bytesBetween(lineStart(line), lineEnd(line));
+    let end = bytes.length;
+    if (end > 0 && bytes[end - 1] === 10) --end;
+    if (end > 0 && bytes[end - 1] === 13) --end;
+    return bytes.subarray(0, end);
+  }
+  const lineText = (line) => textDecoder.decode(lineBytes(line));
+
+  const digit = (c) => (c >= 48 && c <= 57 ? c - 48 : c >= 97 && c <= 102 ? c - 87 : -1);
+  function hexAt(bytes, at, digits) {
+    let value = 0;
+    for (let i = at; i < at + digits; ++i) {
+      const d = digit(bytes[i]);
+      if (d < 0) return -1;
+      value = value * 16 + d;
+    }
+    return value;
+  }
+
+  // The instruction that a listing line shows ("0047  3098fd ..."): its
+  // address and code bytes, read from the address and byte columns, and
+  // what its operands mean. Null for the banner and the other lines around
+  // the listing.
+  function instructionOf(line) {
+    const bytes = lineBytes(line);
+    if (bytes.length < 8 || bytes[4] !== 32 || bytes[5] !== 32) return null;
+    const address = hexAt(bytes, 0, 4);
+    const opcode = hexAt(bytes, 6, 2);
+    if (address < 0 || opcode < 0) return null;
+    const second = Math.max(0, hexAt(bytes, 8, 2));
+    const third = Math.max(0, hexAt(bytes, 10, 2));
+    return { address, ...instructionFacts.of(address, opcode, second, third) };
+  }
+
+  // The address of a listing line, or -1 for the lines around the listing.
+  function lineAddress(line) {
+    const bytes = lineBytes(line);
+    if (bytes.length < 6 || bytes[4] !== 32 || bytes[5] !== 32) return -1;
+    return hexAt(bytes, 0, 4);
+  }
+
+  return {
+    start, current, clear, addBlock, toolEnded, complete, lineCount, lineStart, lineEnd, bytesBetween,
+    lineBytes, lineText, instructionOf, lineAddress,
+  };
+})();
