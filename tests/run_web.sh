@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds the browser edition in build-web with emscripten and runs its tests
-# in headless Chromium against the native tools in build/ (run after the
-# native build). Without emscripten, Chromium, node or the npm packages the
-# tests are skipped with a message, or under CI=true they fail.
+# against the native tools in build/ (run after the native build): the
+# Intel HEX reader's unit tests in node, then the page in headless Chromium
+# and in headless Firefox, one after the other. Without emscripten, a
+# browser, node or the npm packages the tests are skipped with a message, or
+# under CI=true they fail.
 set -eu
 cd "$(dirname "$0")/.."
 . tests/skip_or_fail.sh
@@ -10,9 +12,6 @@ cd "$(dirname "$0")/.."
 missing=""
 command -v emcmake >/dev/null 2>&1 || missing="$missing; emscripten (Debian package emscripten)"
 command -v node >/dev/null 2>&1 || missing="$missing; node (Debian package nodejs)"
-if [ -z "${CHROMIUM:-}" ] && ! command -v chromium >/dev/null 2>&1; then
-    missing="$missing; chromium (Debian package chromium)"
-fi
 [ -d web/node_modules/puppeteer-core ] || missing="$missing; puppeteer-core (npm ci in web/, which tests/install_deps.sh does)"
 if [ -n "$missing" ]; then
     skip_or_fail "browser tests" "missing ${missing#; }"
@@ -27,8 +26,26 @@ done
 
 emcmake cmake -S . -B build-web
 cmake --build build-web
-PAGE=build-web/vespin-plovan.html \
-VESPIN=build/disassembler/vespin \
-PLOVAN=build/rom_converter/plovan \
-OUT_DIR=build-web/web-test \
-    node --test web/test/browser.test.js web/test/viewer.test.js
+node --test web/test/intel_hex.test.js
+
+for browser in chromium firefox; do
+    case $browser in
+    chromium) setting=${CHROMIUM:-}; programs="chromium chromium-browser"; package=chromium ;;
+    firefox) setting=${FIREFOX:-}; programs="firefox-esr firefox"; package=firefox-esr ;;
+    esac
+    found=$setting
+    for program in $programs; do
+        [ -n "$found" ] || found=$(command -v "$program" 2>/dev/null || true)
+    done
+    if [ -z "$found" ]; then
+        skip_or_fail "browser tests in $browser" "missing $browser (Debian package $package)"
+        continue
+    fi
+    echo "== the page in $browser"
+    BROWSER=$browser \
+    PAGE=build-web/vespin-plovan.html \
+    VESPIN=build/disassembler/vespin \
+    PLOVAN=build/rom_converter/plovan \
+    OUT_DIR=build-web/web-test/$browser \
+        node --test web/test/browser.test.js web/test/viewer.test.js web/test/accessibility.test.js
+done

@@ -1,7 +1,7 @@
 // Finds the line feeds in blocks of a listing while the tool is still
-// writing it. The page runs a few of these workers side by side; the tool's
-// worker deals the blocks out to them through ports, and each block goes on
-// to the page with the places of its line feeds. They also ready the
+// writing it. The page runs a few of these workers side by side and deals
+// the blocks that the tool's worker writes out to them; each block goes
+// back to the page with the places of its line feeds. They also ready the
 // memory that the listing is written into. The messages (protocol.js) come
 // before this script in the worker's source.
 'use strict';
@@ -51,21 +51,13 @@ function touchedBlocks(count, size) {
   return blocks;
 }
 
-// A port per listing; `run` tells the page which listing a block is of.
-// Before the listing starts, the tool's worker asks each index worker for
-// blocks to fill.
 self.onmessage = (event) => protocol.dispatch(event.data, {
-  listingPort({ port, run }) {
-    port.onmessage = (blockEvent) => protocol.dispatch(blockEvent.data, {
-      touch({ count, size }) {
-        const blocks = touchedBlocks(count, size);
-        port.postMessage(protocol.touched(blocks), blocks.map((b) => b.buffer));
-      },
-      block({ sequence, bytes, read, size }) {
-        const lineFeeds = lineFeedsIn(bytes);
-        self.postMessage(protocol.indexedBlock(run, sequence, bytes, lineFeeds, read, size),
-                         [bytes.buffer, lineFeeds.buffer]);
-      },
-    });
+  touch({ run, count, size }) {
+    const blocks = touchedBlocks(count, size);
+    self.postMessage(protocol.touched(run, blocks), blocks.map((b) => b.buffer));
+  },
+  indexBlock({ run, sequence, bytes, read, size }) {
+    const lineFeeds = lineFeedsIn(bytes);
+    self.postMessage(protocol.indexedBlock(run, sequence, bytes, lineFeeds, read, size), [bytes.buffer, lineFeeds.buffer]);
   },
 });

@@ -8,12 +8,23 @@ const protocol = (() => {
     // page → tool worker: the tools' WebAssembly, compiled once for every run.
     modules: ['vespin', 'plovan'],
     // page → tool worker: list `file` as vespin NAME would, its bytes as they
-    // are or, with `intelHex`, the image its records describe. The listing
-    // goes out in blocks through `ports`, one port to each index worker.
-    list: ['file', 'name', 'intelHex', 'ports'],
+    // are or, with `intelHex`, the image its records describe.
+    list: ['file', 'name', 'intelHex'],
     // tool worker → page: the Intel HEX file holds an image of `size` bytes,
     // which is listed next.
     hexImage: ['size'],
+    // tool worker → page: the listing will fill about `count` blocks of
+    // `size` bytes; fresh memory costs a page fault at its first write, so
+    // the index workers write into them first, side by side.
+    readyBlocks: ['count', 'size'],
+    // page → index worker, and back as touched: ready `count` blocks.
+    touch: ['run', 'count', 'size'],
+    touched: ['run', 'blocks'],
+    // page → tool worker: the readied blocks, which the listing fills.
+    spareBlocks: ['blocks'],
+    // tool worker → page: block `sequence` of the listing, written when the
+    // tool had read `read` of the image's `size` bytes.
+    block: ['sequence', 'bytes', 'read', 'size'],
     // tool worker → page: vespin has ended with `status` and written
     // `stderr` (bytes); it wrote `blocks` blocks of the listing.
     listed: ['status', 'stderr', 'blocks'],
@@ -28,17 +39,11 @@ const protocol = (() => {
     refused: ['reason'],
     // tool worker → page: the run itself failed, for `reason`.
     failed: ['reason'],
-    // page → index worker: the port that one listing's blocks arrive on.
-    listingPort: ['port', 'run'],
-    // tool worker → index worker: make `count` blocks of `size` bytes ready.
-    touch: ['count', 'size'],
-    // index worker → tool worker: the blocks made ready.
-    touched: ['blocks'],
-    // tool worker → index worker: block `sequence` of the listing, written
-    // when the tool had read `read` of the image's `size` bytes.
-    block: ['sequence', 'bytes', 'read', 'size'],
-    // index worker → page: a block of listing `run` with the offsets just
-    // after its line feeds.
+    // page → index worker: a block of listing `run` to index, and back to
+    // the page as indexedBlock with the offsets just after its line feeds.
+    // The blocks pass through the page: Firefox copies what a port hands
+    // from one worker to another, and moves what goes to or from the page.
+    indexBlock: ['run', 'sequence', 'bytes', 'read', 'size'],
     indexedBlock: ['run', 'sequence', 'bytes', 'lineFeeds', 'read', 'size'],
   };
   const builders = {};

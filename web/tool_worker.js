@@ -7,26 +7,22 @@
 'use strict';
 
 // The listing leaves the worker in blocks of this size, each handed over
-// (not copied) to one of the indexing workers, in turn, as soon as it is
-// full.
+// (not copied) to the page as soon as it is full.
 const listingBlockSize = 4 << 20;
 
 // The listing of code runs to about 22 bytes for each byte of its image.
 const listingBytesPerImageByte = 22;
 
-// Blocks for the listing of an image of `imageSize` bytes, already written
-// to by the index workers, each readying its share at the same time: fresh
-// memory costs a page fault at its first write, and the listing fills
-// hundreds of megabytes. They come before the listing starts, as the
-// worker takes no messages during the call. A listing longer than
-// expected goes on in fresh blocks.
-function readiedBlocks(ports, imageSize) {
-  const count = Math.ceil((imageSize * listingBytesPerImageByte) / listingBlockSize);
-  return Promise.all(ports.map((port, p) => new Promise((resolve) => {
-    port.onmessage = (event) => protocol.dispatch(event.data, { touched: (message) => resolve(message.blocks) });
-    const share = Math.floor(count / ports.length) + (p < count % ports.length ? 1 : 0);
-    port.postMessage(protocol.touch(share, listingBlockSize));
-  }))).then((shares) => shares.flat());
+// The blocks readied for the listing of the next image (readyBlocks): they
+// come from the page before the listing starts, as the worker takes no
+// messages during the call. A listing longer than expected goes on in
+// fresh blocks.
+let spareBlocksArrived = null;
+function readiedBlocks(imageSize) {
+  const readied = new Promise((resolve) => { spareBlocksArrived = resolve; });
+  self.postMessage(protocol.readyBlocks(Math.ceil((imageSize * listingBytesPerImageByte) / listingBlockSize),
+                                        listingBlockSize));
+  return readied;
 }
 
 // Sends what the tool writes to descriptor `fd` to `write(bytes)`, where
@@ -93,10 +89,9 @@ async function fileBytes(file) {
 }
 
 async function runVespin(request) {
-  const ports = request.ports;
   // The blocks are readied while the file is read, unless it is Intel HEX,
   // whose image has its size only once the records are read.
-  let readied = request.intelHex ? null : readiedBlocks(ports, request.file.size);
+  let readied = request.intelHex ? null : readiedBlocks(request.file.size);
   let bytes = await fileBytes(request.file);
   if (bytes === null) {
     self.postMessage(protocol.unreadable());
@@ -111,7 +106,7 @@ async function runVespin(request) {
     bytes = hex.image;
     self.postMessage(protocol.hexImage(bytes.length));
   }
-  readied = readied || readiedBlocks(ports, bytes.length);
+  readied = readied || readiedBlocks(bytes.length);
   const instance = await freshInstance('vespin', request.name, bytes);
   const spare = await readied;
   const FS = instance.FS;
@@ -128,8 +123,7 @@ async function runVespin(request) {
   let used = 0;
   let sequence = 0;
   const send = (filled) => {
-    ports[sequence % ports.length].postMessage(protocol.block(sequence, filled, inputRead(), inputSize),
-                                               [filled.buffer]);
+    self.postMessage(protocol.block(sequence, filled, inputRead(), inputSize), [filled.buffer]);
     ++sequence;
   };
   captureOutput(FS, 1, (data) => {
@@ -153,7 +147,6 @@ async function runVespin(request) {
   if (used > 0) send(block.subarray(0, used));
   const stderr = errors.bytes();
   self.postMessage(protocol.listed(status, stderr, sequence), [stderr.buffer]);
-  for (const port of ports) port.close();
 }
 
 async function runPlovan(request) {
@@ -191,6 +184,7 @@ self.onmessage = (event) => {
       compiled.plovan = WebAssembly.compile(message.plovan);
     },
     list: (message) => enqueue(runVespin, message),
+    spareBlocks: (message) => spareBlocksArrived(message.blocks),
     convert: (message) => enqueue(runPlovan, message),
   });
 };

@@ -1,7 +1,8 @@
 // A listing run: the chosen image goes to a tool worker, which runs vespin on
-// it and deals its output out to the index workers in blocks; they pass each
-// block on with its line feeds. Progress, Cancel, the end of the run, and
-// "Download listing", which saves what vespin wrote.
+// it and hands its output to the page in blocks; the page deals them out to
+// the index workers, which give each back with its line feeds. Progress,
+// Cancel, the end of the run, and "Download listing", which saves what
+// vespin wrote.
 const listingRun = (() => {
   const imageInput = byId('image-file');
   const downloadButton = byId('download-listing');
@@ -20,10 +21,21 @@ const listingRun = (() => {
   const hexNote = (listing) => (listing.hexImageSize < 0 ? ''
     : `, read as Intel HEX: an image of ${count(listing.hexImageSize)} bytes`);
 
-  function onIndexedBlock(event) {
+  // The readied blocks that the index workers have sent for the run, until
+  // all have come and go to the tool worker together.
+  let readying = null;
+
+  function onIndexWorkerMessage(event) {
+    const listing = listingStore.current();
     protocol.dispatch(event.data, {
+      touched(message) {
+        if (!readying || message.run !== readying.run) return;
+        readying.blocks.push(...message.blocks);
+        if (++readying.shares < indexWorkers.length) return;
+        vespinWorker.postMessage(protocol.spareBlocks(readying.blocks), readying.blocks.map((b) => b.buffer));
+        readying = null;
+      },
       indexedBlock(block) {
-        const listing = listingStore.current();
         if (!listing || block.run !== listing.run || !running) return;
         const done = listingStore.addBlock(block);
         const now = performance.now();
@@ -36,6 +48,16 @@ const listingRun = (() => {
         }
         if (done) finish(listing);
       },
+    });
+  }
+
+  // Asks each index worker for its share of the blocks that the tool
+  // worker's listing will fill.
+  function readyBlocks(run, blocks, size) {
+    readying = { run, blocks: [], shares: 0 };
+    indexWorkers.forEach((worker, w) => {
+      const share = Math.floor(blocks / indexWorkers.length) + (w < blocks % indexWorkers.length ? 1 : 0);
+      worker.postMessage(protocol.touch(run, share, size));
     });
   }
 
@@ -62,7 +84,7 @@ const listingRun = (() => {
     stop();
     if (!indexWorkers) {
       indexWorkers = workers.indexWorkers();
-      for (const worker of indexWorkers) worker.onmessage = onIndexedBlock;
+      for (const worker of indexWorkers) worker.onmessage = onIndexWorkerMessage;
     }
     if (!vespinWorker) vespinWorker = workers.toolWorker();
     const name = file.name || 'image.bin';
@@ -80,11 +102,6 @@ const listingRun = (() => {
     progress.hidden = false;
     cancelButton.hidden = false;
 
-    const ports = indexWorkers.map((worker) => {
-      const channel = new MessageChannel();
-      worker.postMessage(protocol.listingPort(channel.port2, listing.run), [channel.port2]);
-      return channel.port1;
-    });
     vespinWorker.onmessage = (event) => {
       if (listingStore.current() !== listing) return;
       protocol.dispatch(event.data, {
@@ -95,12 +112,18 @@ const listingRun = (() => {
           listing.hexImageSize = message.size;
           status.textContent = `Listing ${name}${hexNote(listing)}…`;
         },
+        readyBlocks: (message) => readyBlocks(listing.run, message.count, message.size),
+        block(message) {
+          const worker = indexWorkers[message.sequence % indexWorkers.length];
+          worker.postMessage(protocol.indexBlock(listing.run, message.sequence, message.bytes, message.read, message.size),
+                             [message.bytes.buffer]);
+        },
         listed(message) {
           if (listingStore.toolEnded(message.status, message.stderr, message.blocks)) finish(listing);
         },
       });
     };
-    vespinWorker.postMessage(protocol.list(file, name, hex, ports), ports);
+    vespinWorker.postMessage(protocol.list(file, name, hex));
   }
 
   function finish(listing) {

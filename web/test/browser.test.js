@@ -221,7 +221,7 @@ before(async () => {
   fs.writeFileSync(path.join(images, 'every-opcode.bin'), everyOpcodeImage());
   fs.writeFileSync(path.join(images, 'empty.bin'), Buffer.alloc(0));
   fs.writeFileSync(path.join(images, 'random-16m.bin'), harness.pseudoRandomBytes(16 << 20, 8051));
-  browser = await harness.launchBrowser();
+  browser = await harness.launchBrowser({ downloadDir: downloads });
   saved = await harness.downloadsTo(browser, downloads);
 });
 
@@ -233,7 +233,8 @@ after(async () => {
 test('the page is one file of at most 300 KB that loads nothing else', () => {
   const html = fs.readFileSync(pagePath, 'latin1');
   assert.ok(html.length <= 300 * 1024, `${html.length} bytes`);
-  assert.doesNotMatch(html, /<(script|link|img|iframe)\b[^>]*\b(src|href)=/i);
+  // The icon is an empty data: address, so that no browser asks for one.
+  assert.doesNotMatch(html, /<(script|link|img|iframe)\b[^>]*\b(src|href)=(?!"data:)/i);
 });
 
 describe('opened from file://', () => {

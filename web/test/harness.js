@@ -1,5 +1,6 @@
-// What the browser tests and the benchmark share: the browser, a static
-// server, downloads, controls found by their accessible names, fixtures.
+// What the browser tests and the benchmark share: the browser (Chromium or
+// Firefox), step time limits, a static server, downloads, controls found by
+// their accessible names, fixtures.
 'use strict';
 const crypto = require('node:crypto');
 const fs = require('node:fs');
@@ -8,11 +9,20 @@ const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 
-// Chromium from the CHROMIUM setting, else the first on PATH.
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+// The browser that the tests drive, from the BROWSER setting: chromium
+// (default) or firefox, both through the same puppeteer-core, Firefox over
+// WebDriver BiDi.
+const browserName = process.env.BROWSER || 'chromium';
+if (!['chromium', 'firefox'].includes(browserName)) throw new Error(`BROWSER is chromium or firefox, not ${browserName}`);
+const isFirefox = browserName === 'firefox';
+
+// The browser's program from the CHROMIUM or FIREFOX setting, else the
+// first on PATH.
+function findBrowser() {
+  const setting = process.env[isFirefox ? 'FIREFOX' : 'CHROMIUM'];
+  if (setting) return setting;
   for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
+    for (const name of isFirefox ? ['firefox-esr', 'firefox'] : ['chromium', 'chromium-browser']) {
       const candidate = path.join(dir, name);
       try {
         fs.accessSync(candidate, fs.constants.X_OK);
@@ -25,21 +35,62 @@ function findChromium() {
   return null;
 }
 
-// A headless browser with a fresh profile, removed by close().
-async function launchBrowser() {
-  const executablePath = findChromium();
-  if (!executablePath) throw new Error('chromium is missing: install Debian package chromium or set CHROMIUM');
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vespin-web-profile-'));
-  const args = [
-    '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync',
-  ];
-  // Chromium's sandbox refuses to start as root.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath, headless: true, args, userDataDir: profile });
+// How long one command to the browser may take before it fails, naming the
+// command, instead of hanging the run.
+const commandTimeout = 60000;
+
+// Fails with a message that names `step` when `promise` takes longer than
+// `ms`: a browser session that hangs fails its test, never the run.
+async function within(ms, step, promise) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${step}: no answer within ${ms} ms`)), ms);
+  });
+  try {
+    return await Promise.race([promise, timeout]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// A headless browser with a fresh profile, removed by close(). Firefox
+// saves downloads into `downloadDir`, which it must know from the start,
+// and takes `prefs` as the user's settings.
+async function launchBrowser({ downloadDir, prefs = {} } = {}) {
+  const executablePath = findBrowser();
+  if (!executablePath) {
+    throw new Error(isFirefox ? 'firefox is missing: install Debian package firefox-esr or set FIREFOX'
+      : 'chromium is missing: install Debian package chromium or set CHROMIUM');
+  }
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `vespin-web-${browserName}-`));
+  let options;
+  if (isFirefox) {
+    options = {
+      browser: 'firefox',
+      extraPrefsFirefox: {
+        'browser.download.dir': downloadDir || profile,
+        'browser.download.folderList': 2,
+        'browser.download.useDownloadDir': true,
+        'browser.download.always_ask_before_handling_new_types': false,
+        'browser.download.start_downloads_in_tmp_dir': false,
+        ...prefs,
+      },
+    };
+  } else {
+    const args = [
+      '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync',
+    ];
+    // Chromium's sandbox refuses to start as root.
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    options = { args };
+  }
+  const browser = await within(commandTimeout, `starting ${browserName}`, puppeteer.launch({
+    executablePath, headless: true, userDataDir: profile, protocolTimeout: commandTimeout, ...options,
+  }));
   const close = browser.close.bind(browser);
   browser.close = async () => {
-    await close();
+    await within(commandTimeout, `closing ${browserName}`, close()).catch(() => browser.process()?.kill('SIGKILL'));
     fs.rmSync(profile, { recursive: true, force: true });
   };
   return browser;
@@ -67,14 +118,37 @@ async function servePage(pagePath) {
   };
 }
 
-// Downloads go to `dir` under a generated name; nextDownload resolves with
-// the name that the page gave and the path of the finished file.
+// Downloads go to `dir`; nextDownload resolves with the name that the page
+// gave and the path of the finished file, which is moved out of `dir` to a
+// name of its own, so that the next download of that name keeps it.
+// Chromium reports downloads over CDP; Firefox, which saves into the folder
+// set at launch, is watched until its file is whole.
 async function downloadsTo(browser, dir) {
+  let kept = 0;
+  const keep = (file, name) => {
+    const target = path.join(dir, `kept-${++kept}`);
+    fs.renameSync(file, target);
+    return { name, path: target };
+  };
+  if (isFirefox) {
+    return {
+      nextDownload() {
+        return within(commandTimeout, 'waiting for a download', new Promise((resolve) => {
+          const poll = setInterval(() => {
+            const names = fs.readdirSync(dir).filter((n) => !n.startsWith('kept-') && !n.endsWith('.part'));
+            if (names.length === 0 || fs.readdirSync(dir).some((n) => n.endsWith('.part'))) return;
+            clearInterval(poll);
+            resolve(keep(path.join(dir, names[0]), names[0]));
+          }, 50);
+        }));
+      },
+    };
+  }
   const cdp = await browser.target().createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: dir, eventsEnabled: true });
   return {
     nextDownload() {
-      return new Promise((resolve, reject) => {
+      return within(commandTimeout, 'waiting for a download', new Promise((resolve, reject) => {
         let guid = null;
         let name = null;
         const stop = () => {
@@ -90,7 +164,7 @@ async function downloadsTo(browser, dir) {
           if (event.guid !== guid) return;
           if (event.state === 'completed') {
             stop();
-            resolve({ name, path: path.join(dir, guid) });
+            resolve(keep(path.join(dir, guid), name));
           } else if (event.state === 'canceled') {
             stop();
             reject(new Error(`download of ${name} canceled`));
@@ -98,22 +172,34 @@ async function downloadsTo(browser, dir) {
         };
         cdp.on('Browser.downloadWillBegin', begin);
         cdp.on('Browser.downloadProgress', progress);
-      });
+      }));
     },
   };
 }
 
-// The control with accessible name `name`, as an element handle.
+// The control with accessible name `name`, as an element handle. Firefox
+// also gives a control's <label>, whose text is that name: the control is
+// the other element.
 async function control(page, name) {
-  const handle = await page.$(`::-p-aria(${name})`);
-  if (!handle) throw new Error(`no control named "${name}"`);
-  return handle;
+  const handles = await within(commandTimeout, `finding the control "${name}"`, page.$$(`::-p-aria(${name})`));
+  for (const handle of handles) if (await handle.evaluate((el) => el.tagName !== 'LABEL')) return handle;
+  throw new Error(`no control named "${name}"`);
 }
 
-// Chooses `file` in the file input named `name`. The input is found in the
-// accessibility tree, where it is a button of that name; puppeteer's name
-// query does not reach it.
+// Chooses `file` in the file input named `name`, by its label in Firefox;
+// Chromium shows it in the accessibility tree as a button of that name,
+// which puppeteer's name query does not reach.
 async function chooseFile(page, name, file) {
+  if (isFirefox) {
+    const input = await page.evaluateHandle((label) => Array.from(document.querySelectorAll('input[type="file"]'))
+      .find((i) => Array.from(i.labels).some((l) => l.textContent.trim() === label)) || null, name);
+    if (await input.evaluate((el) => el === null)) throw new Error(`no file input named "${name}"`);
+    // A user's click on the control empties it first (the page's own
+    // handler does), so choosing a file of the same name again is a change.
+    await input.evaluate((el) => { el.value = ''; });
+    await within(commandTimeout, `choosing ${file} in "${name}"`, input.uploadFile(file));
+    return;
+  }
   const cdp = await page.createCDPSession();
   try {
     const { nodes } = await cdp.send('Accessibility.getFullAXTree');
@@ -181,6 +267,6 @@ async function watchTimerGap(page) {
 }
 
 module.exports = {
-  findChromium, launchBrowser, servePage, downloadsTo, control, chooseFile, whenListed,
+  browserName, isFirefox, findBrowser, within, launchBrowser, servePage, downloadsTo, control, chooseFile, whenListed,
   sha256File, pseudoRandomBytes, watchTimerGap,
 };

@@ -1,12 +1,15 @@
 // Listing speed of the page against native vespin on one 16 MiB image of
-// pseudo-random bytes, the two timed in turn in one run. The page's time
-// runs from choosing the file to the listing region's aria-busy="false";
-// native vespin's from its start to its exit, output to /dev/null. A
-// measurement, not a test: it prints the figures and exits 0.
+// pseudo-random bytes, the two timed in turn in one run, in the browser that
+// BROWSER names (chromium or firefox). The page's time runs from choosing
+// the file to the end of a listing that completed: the listing region's
+// aria-busy="false" with the status giving the number of lines, which must
+// be native vespin's; native vespin's from its start to its exit, output to
+// /dev/null. A measurement, not a test: it prints the figures and exits 0,
+// or 1 when a listing failed or its line count differs.
 //
-// Usage: node listing_bench.js --page PAGE --vespin VESPIN [--runs N]
+// Usage: BROWSER=firefox node listing_bench.js --page PAGE --vespin VESPIN [--runs N]
 'use strict';
-const { spawn } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -25,6 +28,16 @@ function option(name, fallback) {
 const pagePath = path.resolve(option('page'));
 const vespin = path.resolve(option('vespin'));
 const runs = Number(option('runs', '5'));
+let expectedLines = 0;
+
+// The lines of native vespin's listing, each ending in a line feed.
+function nativeLineCount(image) {
+  const run = spawnSync(vespin, [path.basename(image)], { cwd: path.dirname(image), maxBuffer: 1 << 30 });
+  if (run.status !== 0) throw new Error(`vespin exited with ${run.status}`);
+  let lines = 0;
+  for (let at = -1; (at = run.stdout.indexOf(10, at + 1)) >= 0;) ++lines;
+  return lines;
+}
 
 function nativeTime(image) {
   return new Promise((resolve, reject) => {
@@ -56,17 +69,22 @@ async function pageTime(browser, image) {
         window.benchmark.last = now;
       }, 10);
     }, { capture: true });
+    // A listing that failed or was cancelled ends busy too, without a
+    // count of lines.
     new MutationObserver(() => {
       if (window.benchmark.start && !window.benchmark.end && region.getAttribute('aria-busy') === 'false') {
         window.benchmark.end = performance.now();
         clearInterval(window.benchmark.timer);
+        const found = /: ([\d,]+) lines, /.exec(document.getElementById('listing-status').textContent);
+        window.benchmark.lines = found ? Number(found[1].replace(/,/g, '')) : -1;
       }
     }).observe(region, { attributes: true, attributeFilter: ['aria-busy'] });
   });
   await harness.chooseFile(page, 'Image file', image);
   await page.waitForFunction(() => window.benchmark.end > 0, { timeout: 120000, polling: 50 });
-  const { start, end, gap } = await page.evaluate(() => window.benchmark);
+  const { start, end, gap, lines } = await page.evaluate(() => window.benchmark);
   await page.close();
+  if (lines !== expectedLines) throw new Error(`the page listed ${lines} lines, native vespin ${expectedLines}`);
   return { ms: end - start, gap };
 }
 
@@ -80,9 +98,11 @@ const median = (values) => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vespin-web-bench-'));
   const image = path.join(work, 'random-16m.bin');
   fs.writeFileSync(image, harness.pseudoRandomBytes(16 << 20, 8051));
+  expectedLines = nativeLineCount(image);
   const browser = await harness.launchBrowser();
   try {
     const cpu = (os.cpus()[0] || {}).model || 'unknown';
+    console.log(`browser: ${harness.browserName} ${await browser.version()}`);
     console.log(`machine: ${os.cpus().length} cores, ${cpu}`);
     console.log(`page: ${fs.statSync(pagePath).size} bytes`);
     console.log(`image: 16 MiB of pseudo-random bytes, seed 8051; ${runs} runs of each, in turn`);

@@ -112,7 +112,7 @@ before(async () => {
   fs.copyFileSync(firmware, image('fx2lafw.bin'));
   // LJMP into an instruction, LJMP past the image, a named register and bit.
   fs.writeFileSync(image('targets.bin'), Buffer.from([0x02, 0x00, 0x04, 0x02, 0x12, 0x34, 0xf5, 0x99, 0xc2, 0x98]));
-  browser = await harness.launchBrowser();
+  browser = await harness.launchBrowser({ downloadDir: downloads });
   saved = await harness.downloadsTo(browser, downloads);
   page = await browser.newPage();
   await page.setViewport({ width: 1000, height: 900 });

@@ -1,0 +1,175 @@
+// Moving through a listing as a firmware engineer does, through the page's
+// controls by their accessible names: the current line that Address, Find,
+// links and clicks set and the arrows move, selections from it by keys and
+// by dragging, Back after every jump, a jump into the last instruction, and
+// lines beyond the first 64 KiB.
+//
+// Settings (environment): BROWSER, PAGE and VESPIN as for browser.test.js.
+'use strict';
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { after, before, test } = require('node:test');
+const harness = require('./harness');
+
+const pagePath = path.resolve(process.env.PAGE || '');
+const vespin = path.resolve(process.env.VESPIN || '');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vespin-web-navigation-'));
+const image = (name) => path.join(work, name);
+
+// The lines of native vespin's listing of `file`, each with its line end.
+function nativeLines(file) {
+  const run = spawnSync(vespin, [path.basename(file)], { cwd: path.dirname(file), maxBuffer: 64 << 20 });
+  assert.equal(run.status, 0, `native vespin failed on ${file}`);
+  return run.stdout.toString('latin1').split(/(?<=\n)/);
+}
+
+let browser;
+let page;
+
+const status = () => page.$eval('#listing-status', (el) => el.textContent);
+const currentLine = () => page.evaluate(() => (document.querySelector('[aria-current="true"]') || {}).textContent || null);
+
+async function list(file) {
+  await harness.whenListed(page, () => harness.chooseFile(page, 'Image file', file));
+}
+
+async function setField(name, text) {
+  const field = await harness.control(page, name);
+  await field.click({ count: 3 });
+  await page.keyboard.press('Backspace');
+  if (text !== '') await field.type(text);
+}
+
+async function press(key, modifier) {
+  if (modifier) await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  if (modifier) await page.keyboard.up(modifier);
+}
+
+// What the page puts on the clipboard for the copy that `action` makes.
+async function copied(action) {
+  await page.evaluate(() => {
+    window.copiedText = null;
+    window.addEventListener('copy', (event) => { window.copiedText = event.clipboardData.getData('text/plain'); }, { once: true });
+  });
+  await action();
+  return page.evaluate(() => window.copiedText);
+}
+const copyLines = async () => copied(async () => (await harness.control(page, 'Copy lines')).click());
+
+// The row element that shows the line starting with `start`.
+async function row(start) {
+  const handle = await page.evaluateHandle((text) => Array.from(document.querySelectorAll('.row'))
+    .find((r) => r.textContent.startsWith(text)) || null, start);
+  assert.ok(await handle.evaluate((el) => el !== null), `no row shows ${start}`);
+  return handle;
+}
+
+before(async () => {
+  assert.ok(fs.existsSync(pagePath), `page not found at ${pagePath}: set PAGE`);
+  // NOPs: each line's address is its offset.
+  fs.writeFileSync(image('nops.bin'), Buffer.alloc(0x400));
+  // ACALL 0805 at 0802, and the image's last instruction, LCALL, at 0804.
+  fs.writeFileSync(image('last.bin'), Buffer.concat([Buffer.alloc(0x802), Buffer.from([0x11, 0x05, 0x12, 0x00, 0x00])]));
+  // LJMP at 000f, so that 0010 lies inside it.
+  fs.writeFileSync(image('inside.bin'), Buffer.concat([Buffer.alloc(0x0f), Buffer.from([0x02, 0x12, 0x34, 0x00])]));
+  // Two passes over the address space.
+  fs.writeFileSync(image('twice.bin'), Buffer.alloc(0x20000));
+  browser = await harness.launchBrowser();
+  page = await browser.newPage();
+  await page.setViewport({ width: 1000, height: 900 });
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  await page.goto(`file://${pagePath}`, { waitUntil: 'load' });
+});
+
+after(async () => {
+  if (page) assert.deepEqual(page.errors, []);
+  if (browser) await browser.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+test('the keyboard and the pointer select from the current line', async () => {
+  await list(image('nops.bin'));
+  const native = nativeLines(image('nops.bin'));
+  const at = (address) => native.findIndex((l) => l.startsWith(`${address}  `));
+  const lines = (from, to) => native.slice(at(from), at(to) + 1).join('');
+
+  // Address makes 0200 the current line; Shift+Down selects from there.
+  await setField('Address', '0200');
+  assert.match(await currentLine(), /^0200  /);
+  await (await harness.control(page, 'Listing')).focus();
+  await press('ArrowDown', 'Shift');
+  await press('ArrowDown', 'Shift');
+  assert.equal(await copyLines(), lines('0200', '0202'));
+
+  // Down moves the current line only; Shift+Up then starts a selection of
+  // its own there.
+  await (await harness.control(page, 'Listing')).focus();
+  await press('ArrowDown');
+  assert.match(await currentLine(), /^0203  /);
+  await press('ArrowUp', 'Shift');
+  assert.equal(await copyLines(), lines('0202', '0203'));
+  assert.deepEqual(await page.$$eval('[aria-selected="true"]', (rows) => rows.map((r) => r.textContent.slice(0, 4))),
+                   ['0202', '0203']);
+
+  // Escape clears the selection.
+  await (await harness.control(page, 'Listing')).focus();
+  await press('Escape');
+  assert.ok(await (await harness.control(page, 'Copy lines')).evaluate((el) => el.disabled));
+
+  // Dragging over rows selects the lines passed over.
+  const box = async (start) => (await row(start)).boundingBox();
+  const from = await box('0204  ');
+  const to = await box('0206  ');
+  await page.mouse.move(from.x + 40, from.y + from.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(to.x + 40, to.y + to.height / 2, { steps: 4 });
+  await page.mouse.up();
+  assert.equal(await copyLines(), lines('0204', '0206'));
+  assert.match(await currentLine(), /^0206  /);
+});
+
+test('Back returns from every jump, also with Alt+Left in the field that made it', async () => {
+  await list(image('nops.bin'));
+  await setField('Address', '0200');
+  assert.match(await currentLine(), /^0200  /);
+  await setField('Find', '0100  00');
+  await page.waitForFunction(() => document.getElementById('find-status').textContent === '1 of 1');
+  assert.match(await currentLine(), /^0100  /);
+  await press('ArrowLeft', 'Alt');
+  assert.match(await currentLine(), /^0200  /);
+  await (await harness.control(page, 'Address')).focus();
+  await press('ArrowLeft', 'Alt');
+  assert.equal(await currentLine(), null);
+  assert.ok(await (await harness.control(page, 'Back')).evaluate((el) => el.disabled));
+  await setField('Find', '');
+});
+
+test('a target inside the last instruction, and an address inside an instruction, say so', async () => {
+  await list(image('last.bin'));
+  await setField('Address', '0802');
+  await (await (await row('0802  ')).$('a')).click();
+  assert.match(await status(), /0805 has no line of its own: it lies inside the instruction at 0804/);
+  assert.match(await currentLine(), /^0804  /);
+
+  await list(image('inside.bin'));
+  await setField('Address', '0010');
+  assert.match(await status(), /0010 lies inside the instruction at 000f/);
+  assert.match(await currentLine(), /^000f  /);
+});
+
+test('Line reaches any line, beyond the first 64 KiB too', async () => {
+  await list(image('twice.bin'));
+  const native = nativeLines(image('twice.bin'));
+  const number = native.findIndex((l) => l.startsWith('1170  ')) + 65536 + 1;
+  await setField('Line', `${number}`);
+  await page.keyboard.press('Enter');
+  assert.equal(await currentLine(), native[number - 1].replace(/\r?\n$/, ''));
+  assert.match(await status(), new RegExp(`Line ${number.toLocaleString('en-US')} of `));
+  await press('ArrowLeft', 'Alt');
+  assert.equal(await currentLine(), null);
+});
