@@ -17,11 +17,13 @@ const listingView = (() => {
   const maxTop = () => Math.max(0, view.contentHeight - region.clientHeight);
   const maxScrollTop = () => Math.max(0, view.spacerHeight - region.clientHeight);
 
-  // The height of a row in the font that the browser uses, which the
-  // user's settings (a larger font, a minimum size) may make taller.
+  // A row is a fifth taller than a line of text in the font that the
+  // browser uses, whatever the user's settings make that font.
   function measureRowHeight() {
-    const height = probe.getBoundingClientRect().height;
-    if (height > 0) view.rowHeight = height;
+    const height = Math.ceil(probe.getBoundingClientRect().height * 1.2);
+    if (height <= 0 || height === view.rowHeight) return;
+    view.rowHeight = height;
+    region.style.setProperty('--row-height', `${height}px`);
   }
 
   function layout() {

@@ -97,10 +97,10 @@ test('rows follow a larger font and never overlap', async () => {
     const range = document.createRange();
     range.selectNodeContents(r);
     const text = range.getBoundingClientRect();
-    return { top: box.top, bottom: box.bottom, textHeight: text.height, fontSize: parseFloat(getComputedStyle(r).fontSize) };
+    return { top: box.top, bottom: box.bottom, textHeight: text.height };
   }));
   assert.ok(rows.length > 5);
-  assert.ok(rows[0].fontSize >= 20, `a font of ${rows[0].fontSize} px: the larger setting did not reach the listing`);
+  assert.ok(rows[0].textHeight >= 24, `text ${rows[0].textHeight} px high: the larger setting did not reach the listing`);
   for (let i = 0; i < rows.length; ++i) {
     assert.ok(rows[i].bottom - rows[i].top >= rows[i].textHeight - 0.5, `row ${i} is lower than its text`);
     if (i > 0) assert.ok(rows[i].top >= rows[i - 1].bottom - 0.5, `rows ${i - 1} and ${i} overlap`);

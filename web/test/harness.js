@@ -186,30 +186,15 @@ async function control(page, name) {
   throw new Error(`no control named "${name}"`);
 }
 
-// Chooses `file` in the file input named `name`, by its label in Firefox;
-// Chromium shows it in the accessibility tree as a button of that name,
-// which puppeteer's name query does not reach.
+// Chooses `file` in the file input named `name`, found by its label, as a
+// user's click does: the page's own handler empties the input first, so that
+// choosing a file of the same name again is a change.
 async function chooseFile(page, name, file) {
-  if (isFirefox) {
-    const input = await page.evaluateHandle((label) => Array.from(document.querySelectorAll('input[type="file"]'))
-      .find((i) => Array.from(i.labels).some((l) => l.textContent.trim() === label)) || null, name);
-    if (await input.evaluate((el) => el === null)) throw new Error(`no file input named "${name}"`);
-    // A user's click on the control empties it first (the page's own
-    // handler does), so choosing a file of the same name again is a change.
-    await input.evaluate((el) => { el.value = ''; });
-    await within(commandTimeout, `choosing ${file} in "${name}"`, input.uploadFile(file));
-    return;
-  }
-  const cdp = await page.createCDPSession();
-  try {
-    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
-    const node = nodes.find((n) => !n.ignored && n.role && n.role.value === 'button' &&
-                                   n.name && n.name.value === name && n.backendDOMNodeId);
-    if (!node) throw new Error(`no file input named "${name}"`);
-    await cdp.send('DOM.setFileInputFiles', { files: [file], backendNodeId: node.backendDOMNodeId });
-  } finally {
-    await cdp.detach();
-  }
+  const input = await page.evaluateHandle((label) => Array.from(document.querySelectorAll('input[type="file"]'))
+    .find((i) => Array.from(i.labels).some((l) => l.textContent.trim() === label)) || null, name);
+  if (await input.evaluate((el) => el === null)) throw new Error(`no file input named "${name}"`);
+  await input.evaluate((el) => { el.value = ''; });
+  await within(commandTimeout, `choosing ${file} in "${name}"`, input.uploadFile(file));
 }
 
 // Runs `action` (choosing an image) and resolves when the listing region

@@ -268,6 +268,46 @@ describe('Intel HEX', () => {
   });
 });
 
+describe('Intel HEX by name, read strictly', () => {
+  // Writes `name` with the records `lines` (CR LF line ends).
+  const hexFile = (name, lines) => {
+    fs.writeFileSync(image(name), lines.map((l) => `${l}\r\n`).join(''));
+    return image(name);
+  };
+  const record = (type, offset, data) => {
+    const bytes = [data.length, offset >> 8, offset & 0xff, type, ...data];
+    const sum = bytes.reduce((a, b) => a + b, 0);
+    return `:${[...bytes, (0x100 - (sum & 0xff)) & 0xff].map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join('')}`;
+  };
+
+  test('a raw image that looks like Intel HEX is listed as its bytes; .HEX and .ihx in any case are read as HEX', async () => {
+    const raw = image('colon.bin');
+    fs.writeFileSync(raw, Buffer.from(':10000000000102030405060708090A0B0C0D0E0F78\r\n', 'latin1'));
+    await listThroughPage(raw);
+    assert.ok((await downloadListing()).equals(nativeListing(raw)), 'the raw image is not listed as vespin lists it');
+    assert.doesNotMatch(await listingStatus(), /Intel HEX/);
+    for (const name of ['FW.HEX', 'fw.Ihx']) {
+      await listThroughPage(hexFile(name, [record(0, 0, [0x74, 0x41]), ':00000001FF']));
+      assert.match(await listingStatus(), new RegExp(`^${name.replace('.', '\\.')}, read as Intel HEX: an image of 2 bytes: `));
+      assert.ok((await downloadListing()).toString('latin1').includes('0000  7441   tA        MOV A,#41'));
+    }
+  });
+
+  test('overlapping records, no data and characters that cannot be seen are refused, naming the line', async () => {
+    const cases = [
+      ['overlap.hex', [record(0, 0, [1, 2, 3]), record(0, 0x10, [4]), record(0, 2, [5]), ':00000001FF'],
+       /line 3: address 00000002 is written twice, first on line 1/],
+      ['empty.hex', [':00000001FF'], /holds no data record: there is nothing to list/],
+      ['formfeed.hex', [`\f${record(0, 0, [1])}`], /line 1: byte 0Ch where a record starts with ":"/],
+    ];
+    for (const [name, lines, message] of cases) {
+      await listThroughPage(hexFile(name, lines));
+      assert.match(await listingStatus(), message, name);
+      assert.equal(await regionEval((el) => el.textContent.trim()), '', name);
+    }
+  });
+});
+
 test('a file chosen again after it changed is listed again', async () => {
   const file = image('changing.bin');
   fs.writeFileSync(file, Buffer.from([0x00, 0x02, 0x12, 0x34]));
@@ -305,6 +345,12 @@ test('converter results are withdrawn when an input changes; a file gone says to
   await convert();
   await chooseInDialog('Executable', exe);
   await withdrawn('the file chosen again');
+  // A chooser closed without a choice leaves nothing to convert.
+  const input = await page.$('#exe-file');
+  const [chooser] = await Promise.all([page.waitForFileChooser(), input.click()]);
+  await chooser.cancel();
+  assert.ok(await (await harness.control(page, 'Convert')).evaluate((el) => el.disabled), 'Convert after a cancelled chooser');
+  await chooseInDialog('Executable', exe);
   await convert();
   fs.rmSync(exe);
   await (await harness.control(page, 'Convert')).click();
@@ -312,11 +358,12 @@ test('converter results are withdrawn when an input changes; a file gone says to
   await withdrawn('the file gone');
 });
 
-test('Find counts a 16 MiB listing; Cancel ends a 64 MiB listing and offers nothing', async (t) => {
+test('Find counts a 16 MiB listing, which copies whole; 24 MiB are too many to copy; Cancel ends a 64 MiB listing', async (t) => {
   const big = image('random-16m.bin');
   fs.writeFileSync(big, harness.pseudoRandomBytes(16 << 20, 8051));
   const expected = await nativeMatchCount(big, 'movx a,@dptr');
   await listThroughPage(big, 120000);
+  const listedBytes = Number((await listingStatus()).match(/([\d,]+) bytes$/)[1].replace(/,/g, ''));
   const largestGap = await harness.watchTimerGap(page);
   const started = Date.now();
   await setField('Find', 'MOVX A,@DPTR');
@@ -327,7 +374,37 @@ test('Find counts a 16 MiB listing; Cancel ends a 64 MiB listing and offers noth
   t.diagnostic(`largest timer gap while counting: ${gap.toFixed(1)} ms`);
   assert.ok(gap < 250, `the page's thread stopped for ${gap.toFixed(1)} ms`);
   await setField('Find', '');
+
+  // All 16 MiB copied: the page says that it is copying, then what it copied.
+  await (await harness.control(page, 'Listing')).focus();
+  await withKey('Control', 'a');
+  const total = Number((await listingStatus()).match(/lines 1 to ([\d,]+)/)[1].replace(/,/g, ''));
+  await page.evaluate(() => {
+    window.copiedLength = -1;
+    window.statusSeen = [];
+    new MutationObserver(() => window.statusSeen.push(document.getElementById('listing-status').textContent))
+      .observe(document.getElementById('listing-status'), { childList: true, characterData: true, subtree: true });
+    window.addEventListener('copy', (event) => { window.copiedLength = event.clipboardData.getData('text/plain').length; }, { once: true });
+  });
+  await (await harness.control(page, 'Copy lines')).click();
+  await page.waitForFunction(() => window.copiedLength >= 0, { timeout: 60000 });
+  const seen = await page.evaluate(() => window.statusSeen);
+  assert.ok(seen.some((text) => /^Copying [\d,]+ lines/.test(text)), `no sign of the copy: ${seen.join(' | ')}`);
+  assert.equal(await page.evaluate(() => window.copiedLength), listedBytes, 'the copy holds the whole listing');
+  assert.match(await listingStatus(), new RegExp(`^Copied ${total.toLocaleString('en-US')} lines`));
   fs.rmSync(big);
+
+  // 24 MiB make more text than a browser can hold: the copy is refused with
+  // a message that points to the download, and no copy takes place.
+  const larger = image('random-24m.bin');
+  fs.writeFileSync(larger, harness.pseudoRandomBytes(24 << 20, 8051));
+  await listThroughPage(larger, 120000);
+  await (await harness.control(page, 'Listing')).focus();
+  await withKey('Control', 'a');
+  const copiedNothing = await copied(() => withKey('Control', 'c'));
+  assert.equal(copiedNothing, null, 'a copy took place');
+  assert.match(await listingStatus(), /are more than this browser can copy at once: use "Download listing" instead/);
+  fs.rmSync(larger);
 
   const huge = image('random-64m.bin');
   fs.writeFileSync(huge, harness.pseudoRandomBytes(64 << 20, 8051));
