@@ -289,6 +289,9 @@ TEST_F(DebianPackage, InstalledToolsRunFromAScratchRoot) {
 // lintian, with every tag shown, pedantic ones too, finds nothing to say:
 // no error, warning or information.
 TEST_F(DebianPackage, LintianFindsNothing) {
+    // A debug or sanitizer build is built without the optimiser, which the
+    // checked string and memory calls need: its package is no release.
+    if (std::string(BUILD_TYPE) != "Release") GTEST_SKIP() << "the package of a " BUILD_TYPE " build is no release";
     REQUIRE_TOOL(lintian, "lintian", "lintian");
     ToolRun run = run_tool(lintian, {"--pedantic", "--display-info", "--display-experimental",
                                      "--fail-on", "error,warning,info,pedantic", deb});

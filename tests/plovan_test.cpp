@@ -191,7 +191,6 @@ void check_run(const RunCase &c) {
 
 std::string case_name(const testing::TestParamInfo<RunCase> &info) { return info.param.name; }
 
-// ---------------------------------------------------------------------------
 // Command line, file names, input checks and the order of the failures.
 
 const std::string small_load = pattern(100);
@@ -273,7 +272,6 @@ class PlovanCommandLine : public testing::TestWithParam<RunCase> {};
 TEST_P(PlovanCommandLine, Run) { check_run(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Cases, PlovanCommandLine, testing::ValuesIn(command_line_cases()), case_name);
 
-// ---------------------------------------------------------------------------
 // Size texts: the bytes of ROM that each one asks for, or its refusal.
 
 struct SizeCase {
@@ -307,7 +305,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, PlovanSizeText,
                                          SizeCase{"0", 0}, SizeCase{"33", 0}, SizeCase{"", 0},
                                          SizeCase{"\n8", 0}));
 
-// ---------------------------------------------------------------------------
 // Shaping: size, "/A", "/T", "/S" and "/C" and their combinations. Every
 // case runs twice, writing the .ROM and, with "/H", the .HEX file.
 
@@ -429,7 +426,6 @@ TEST(PlovanChecksum, EveryChecksummedRomAddsUpToZero) {
     }
 }
 
-// ---------------------------------------------------------------------------
 // The Intel HEX file.
 
 // Runs plovan on `load_image` in a fresh folder and gives the .HEX file.
@@ -487,7 +483,6 @@ TEST(PlovanHex, AllFillingImageOf512Bytes) {
     EXPECT_TRUE(same_bytes(text, intel_hex(image_of("\xff", 512))));
 }
 
-// ---------------------------------------------------------------------------
 // Every failure a user can meet, one row each: the message, the status, and
 // what is left on disk. A failure before the output is opened creates no
 // file; the file of the other kind is never touched.

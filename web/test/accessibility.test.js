@@ -18,12 +18,7 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vespin-web-accessibility-'))
 
 let browser;
 
-async function openPage(target = browser) {
-  const page = await target.newPage();
-  await page.setViewport({ width: 1000, height: 900 });
-  await page.goto(`file://${pagePath}`, { waitUntil: 'load' });
-  return page;
-}
+const openPage = (target = browser) => harness.openPage(target, `file://${pagePath}`);
 
 // axe-core's violations of the page as it stands, each as its rule and the
 // elements it names.

@@ -24,8 +24,6 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vespin-web-test-'));
 const images = path.join(work, 'images');
 const downloads = path.join(work, 'downloads');
 
-// ---- Fixtures ------------------------------------------------------------
-
 // Each opcode at the start of an instruction: its operands are 00h bytes,
 // which decode as NOP where the opcode is shorter. The image ends inside a
 // three-byte instruction.
@@ -78,8 +76,6 @@ const conversions = [
   { label: 'no ROM size: the usage text', file: 'optrom.exe', bytes: dosExecutable(optionRom()), size: '', switches: [] },
 ];
 
-// ---- The native tools ------------------------------------------------------
-
 // vespin NAME in the image's folder: the listing's bytes (small images).
 function nativeListing(image) {
   const run = spawnSync(vespin, [path.basename(image)], { cwd: path.dirname(image), maxBuffer: 64 << 20 });
@@ -125,24 +121,10 @@ function nativeConversion(c) {
   return { stdout: run.stdout.toString('latin1'), status: run.status, output: outputs[0] || null };
 }
 
-// ---- The page --------------------------------------------------------------
-
 let browser;
 let saved;
 
-// A page that records every request it makes: all must stay in the page.
-async function openPage(url) {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1000, height: 900 });
-  const requests = [];
-  const errors = [];
-  page.on('request', (request) => requests.push(request.url()));
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(url, { waitUntil: 'load' });
-  page.requestsOutsidePage = () => requests.filter((u) => u !== url && !u.startsWith('blob:') && !u.startsWith('data:'));
-  page.errors = errors;
-  return page;
-}
+const openPage = (url) => harness.openPage(browser, url);
 
 async function listThroughPage(page, image, timeout) {
   await harness.whenListed(page, () => harness.chooseFile(page, 'Image file', image), timeout);
@@ -165,12 +147,7 @@ async function listingView(page) {
   }));
 }
 
-async function setField(page, name, text) {
-  const field = await harness.control(page, name);
-  await field.click({ count: 3 });
-  await page.keyboard.press('Backspace');
-  if (text !== '') await field.type(text);
-}
+const { setField } = harness;
 
 async function convertThroughPage(page, c) {
   const dir = fs.mkdtempSync(path.join(work, 'chosen-'));

@@ -215,6 +215,55 @@ async function whenListed(page, action, timeout = 30000) {
     { timeout, polling: 10 });
 }
 
+// A page of `url` in `browser`, 1000 × 900 px, that records its errors
+// (page.errors) and every request it makes, all of which must stay in the
+// page (page.requestsOutsidePage()).
+async function openPage(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1000, height: 900 });
+  const requests = [];
+  page.errors = [];
+  page.on('request', (request) => requests.push(request.url()));
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  await within(commandTimeout, `opening ${url}`, page.goto(url, { waitUntil: 'load' }));
+  page.requestsOutsidePage = () => requests.filter((u) => u !== url && !u.startsWith('blob:') && !u.startsWith('data:'));
+  return page;
+}
+
+// Types `text` into the field named `name` in place of what it holds.
+async function setField(page, name, text) {
+  const field = await control(page, name);
+  await field.click({ count: 3 });
+  await page.keyboard.press('Backspace');
+  if (text !== '') await field.type(text);
+}
+
+// Presses `key`, with `modifier` held when one is given.
+async function press(page, key, modifier) {
+  if (modifier) await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  if (modifier) await page.keyboard.up(modifier);
+}
+
+// What the page puts on the clipboard for the copy that `action` makes;
+// null when no copy takes place.
+async function copied(page, action) {
+  await page.evaluate(() => {
+    window.copiedText = null;
+    window.addEventListener('copy', (event) => { window.copiedText = event.clipboardData.getData('text/plain'); }, { once: true });
+  });
+  await action();
+  return page.evaluate(() => window.copiedText);
+}
+
+// The listing's row element that shows the line starting with `start`.
+async function rowShowing(page, start) {
+  const handle = await page.evaluateHandle((text) => Array.from(document.querySelectorAll('.row'))
+    .find((r) => r.textContent.startsWith(text)) || null, start);
+  if (await handle.evaluate((el) => el === null)) throw new Error(`no row shows ${start}`);
+  return handle;
+}
+
 async function sha256File(file) {
   const hash = crypto.createHash('sha256');
   for await (const part of fs.createReadStream(file)) hash.update(part);
@@ -253,5 +302,5 @@ async function watchTimerGap(page) {
 
 module.exports = {
   browserName, isFirefox, findBrowser, within, launchBrowser, servePage, downloadsTo, control, chooseFile, whenListed,
-  sha256File, pseudoRandomBytes, watchTimerGap,
+  openPage, setField, press, copied, rowShowing, sha256File, pseudoRandomBytes, watchTimerGap,
 };

@@ -36,37 +36,10 @@ async function list(file) {
   await harness.whenListed(page, () => harness.chooseFile(page, 'Image file', file));
 }
 
-async function setField(name, text) {
-  const field = await harness.control(page, name);
-  await field.click({ count: 3 });
-  await page.keyboard.press('Backspace');
-  if (text !== '') await field.type(text);
-}
-
-async function press(key, modifier) {
-  if (modifier) await page.keyboard.down(modifier);
-  await page.keyboard.press(key);
-  if (modifier) await page.keyboard.up(modifier);
-}
-
-// What the page puts on the clipboard for the copy that `action` makes.
-async function copied(action) {
-  await page.evaluate(() => {
-    window.copiedText = null;
-    window.addEventListener('copy', (event) => { window.copiedText = event.clipboardData.getData('text/plain'); }, { once: true });
-  });
-  await action();
-  return page.evaluate(() => window.copiedText);
-}
-const copyLines = async () => copied(async () => (await harness.control(page, 'Copy lines')).click());
-
-// The row element that shows the line starting with `start`.
-async function row(start) {
-  const handle = await page.evaluateHandle((text) => Array.from(document.querySelectorAll('.row'))
-    .find((r) => r.textContent.startsWith(text)) || null, start);
-  assert.ok(await handle.evaluate((el) => el !== null), `no row shows ${start}`);
-  return handle;
-}
+const setField = (name, text) => harness.setField(page, name, text);
+const press = (key, modifier) => harness.press(page, key, modifier);
+const copyLines = async () => harness.copied(page, async () => (await harness.control(page, 'Copy lines')).click());
+const row = (start) => harness.rowShowing(page, start);
 
 before(async () => {
   assert.ok(fs.existsSync(pagePath), `page not found at ${pagePath}: set PAGE`);
@@ -79,11 +52,7 @@ before(async () => {
   // Two passes over the address space.
   fs.writeFileSync(image('twice.bin'), Buffer.alloc(0x20000));
   browser = await harness.launchBrowser();
-  page = await browser.newPage();
-  await page.setViewport({ width: 1000, height: 900 });
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(error.message));
-  await page.goto(`file://${pagePath}`, { waitUntil: 'load' });
+  page = await harness.openPage(browser, `file://${pagePath}`);
 });
 
 after(async () => {

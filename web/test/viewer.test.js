@@ -74,36 +74,10 @@ const textOf = async (name) => (await harness.control(page, name)).evaluate((el)
 const listingStatus = () => page.$eval('#listing-status', (el) => el.textContent);
 const markedLine = () => regionEval((el) => (el.querySelector('[aria-current="true"]') || {}).textContent || null);
 
-// The row element that shows the line starting with `start`.
-async function row(start) {
-  const handle = await page.evaluateHandle((text) => Array.from(document.querySelectorAll('.row'))
-    .find((r) => r.textContent.startsWith(text)) || null, start);
-  assert.ok(await handle.evaluate((el) => el !== null), `no row shows ${start}`);
-  return handle;
-}
-
-// What the page puts on the clipboard for the next copy.
-async function copied(action) {
-  await page.evaluate(() => {
-    window.copiedText = null;
-    window.addEventListener('copy', (event) => { window.copiedText = event.clipboardData.getData('text/plain'); }, { once: true });
-  });
-  await action();
-  return page.evaluate(() => window.copiedText);
-}
-
-async function withKey(modifier, key) {
-  await page.keyboard.down(modifier);
-  await page.keyboard.press(key);
-  await page.keyboard.up(modifier);
-}
-
-async function setField(name, text) {
-  const field = await harness.control(page, name);
-  await field.click({ count: 3 });
-  await page.keyboard.press('Backspace');
-  if (text !== '') await field.type(text);
-}
+const row = (start) => harness.rowShowing(page, start);
+const copied = (action) => harness.copied(page, action);
+const withKey = (modifier, key) => harness.press(page, key, modifier);
+const setField = (name, text) => harness.setField(page, name, text);
 
 before(async () => {
   assert.ok(fs.existsSync(pagePath), `page not found at ${pagePath}: set PAGE`);
@@ -114,11 +88,7 @@ before(async () => {
   fs.writeFileSync(image('targets.bin'), Buffer.from([0x02, 0x00, 0x04, 0x02, 0x12, 0x34, 0xf5, 0x99, 0xc2, 0x98]));
   browser = await harness.launchBrowser({ downloadDir: downloads });
   saved = await harness.downloadsTo(browser, downloads);
-  page = await browser.newPage();
-  await page.setViewport({ width: 1000, height: 900 });
-  page.errors = [];
-  page.on('pageerror', (error) => page.errors.push(error.message));
-  await page.goto(`file://${pagePath}`, { waitUntil: 'load' });
+  page = await harness.openPage(browser, `file://${pagePath}`);
 });
 
 after(async () => {
