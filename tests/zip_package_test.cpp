@@ -215,8 +215,11 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
     // eight on the screen.
     std::string shown_banner;
     for (const std::string &line : crlf_lines(sample.stdout_bytes.substr(0, sample.stdout_bytes.find("Input file:")))) {
+        // The banner's own "\r\n" reaches a file as CR CR LF.
         std::string shown;
-        for (char c : line) shown += c == '\t' ? std::string(8 - shown.size() % 8, ' ') : std::string(1, c);
+        for (char c : line) {
+            if (c != '\r') shown += c == '\t' ? std::string(8 - shown.size() % 8, ' ') : std::string(1, c);
+        }
         shown_banner += "    " + shown + "\r\n";
     }
     EXPECT_NE(readme.find(shown_banner), std::string::npos) << shown_banner;

@@ -122,6 +122,23 @@ const listingStore = (() => {
     return { address, ...instructionFacts.of(address, opcode, second, third) };
   }
 
+  // Where vespin's instruction text starts in a line.
+  const textColumn = 23;
+
+  // The operands of `instruction` that name a register or a bit: where each
+  // stands in its line's text, with the brackets or the "!" that vespin
+  // prints around the digits, and the name.
+  function namedOperands(instruction) {
+    const named = [];
+    for (const operand of instruction ? instruction.operands : []) {
+      const name = registerNames.of(operand.role, operand.address);
+      if (!name) continue;
+      const start = textColumn + operand.offset;
+      named.push({ from: start - 1, to: start + operand.length + (operand.role === 'direct' ? 1 : 0), name });
+    }
+    return named;
+  }
+
   // The address of a listing line, or -1 for the lines around the listing.
   function lineAddress(line) {
     const bytes = lineBytes(line);
@@ -131,6 +148,6 @@ const listingStore = (() => {
 
   return {
     start, current, clear, addBlock, toolEnded, complete, lineCount, lineStart, lineEnd, bytesBetween,
-    lineBytes, lineText, instructionOf, lineAddress,
+    lineBytes, lineText, instructionOf, namedOperands, lineAddress, textColumn,
   };
 })();

@@ -10,8 +10,6 @@ const listingView = (() => {
   const probe = byId('listing-probe');
   // px, well below what a browser can lay out
   const maxSpacerHeight = 8000000;
-  // Where vespin's instruction text starts in a line.
-  const textColumn = 23;
 
   const view = { top: 0, contentHeight: 0, spacerHeight: 0, expectedScrollTop: 0, current: -1, rowHeight: 20 };
   const maxTop = () => Math.max(0, view.contentHeight - region.clientHeight);
@@ -58,36 +56,37 @@ const listingView = (() => {
       cell.textContent = text;
       return;
     }
-    let at = 0;
+    // The jump targets become links, the named operands spans with names.
+    const pieces = [];
     for (const operand of instruction.operands) {
-      const start = textColumn + operand.offset;
-      const end = start + operand.length;
-      if (operand.role === 'code') {
-        cell.append(text.slice(at, start));
+      if (operand.role !== 'code') continue;
+      const from = listingStore.textColumn + operand.offset;
+      pieces.push({ from, to: from + operand.length, target: operand.address });
+    }
+    pieces.push(...listingStore.namedOperands(instruction));
+    pieces.sort((a, b) => a.from - b.from);
+    let at = 0;
+    for (const piece of pieces) {
+      cell.append(text.slice(at, piece.from));
+      const shown = text.slice(piece.from, piece.to);
+      if (piece.name) {
+        const span = document.createElement('span');
+        span.className = 'register';
+        span.title = piece.name;
+        span.setAttribute('aria-description', piece.name);
+        span.textContent = shown;
+        cell.append(span);
+      } else {
         const link = document.createElement('a');
         link.href = '#';
         link.className = 'jump';
-        link.dataset.target = operand.address;
+        link.dataset.target = piece.target;
         link.dataset.from = line;
-        link.textContent = text.slice(start, end);
-        if (operand.address !== parseInt(link.textContent, 16)) link.title = `goes to ${hex4(operand.address)}`;
+        link.textContent = shown;
+        if (piece.target !== parseInt(shown, 16)) link.title = `goes to ${hex4(piece.target)}`;
         cell.append(link);
-        at = end;
-        continue;
       }
-      const name = registerNames.of(operand.role, operand.address);
-      if (!name) continue;
-      // With the brackets or the "!" that vespin prints around the digits.
-      const from = start - 1;
-      const to = operand.role === 'direct' ? end + 1 : end;
-      cell.append(text.slice(at, from));
-      const span = document.createElement('span');
-      span.className = 'register';
-      span.title = name;
-      span.setAttribute('aria-description', name);
-      span.textContent = text.slice(from, to);
-      cell.append(span);
-      at = to;
+      at = piece.to;
     }
     cell.append(text.slice(at));
   }

@@ -23,15 +23,9 @@ const selection = (() => {
     copyButton.disabled = anchor < 0;
     const [low, high] = range();
     if (anchor >= 0 && low === high) {
-      const instruction = listingStore.instructionOf(low);
-      const names = [];
       const text = listingStore.lineText(low);
-      for (const operand of instruction ? instruction.operands : []) {
-        const name = registerNames.of(operand.role, operand.address);
-        const start = 23 + operand.offset - 1;
-        const end = 23 + operand.offset + operand.length + (operand.role === 'direct' ? 1 : 0);
-        if (name) names.push(`${text.slice(start, end)} is ${name}`);
-      }
+      const names = listingStore.namedOperands(listingStore.instructionOf(low))
+        .map(({ from, to, name }) => `${text.slice(from, to)} is ${name}`);
       status.textContent = [`Selected: line ${count(low + 1)}`, ...names].join('; ');
     } else if (anchor >= 0) {
       status.textContent = `Selected: lines ${count(low + 1)} to ${count(high + 1)}, ${count(high - low + 1)} in all`;
