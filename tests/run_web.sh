@@ -47,5 +47,6 @@ for browser in chromium firefox; do
     VESPIN=build/disassembler/vespin \
     PLOVAN=build/rom_converter/plovan \
     OUT_DIR=build-web/web-test/$browser \
-        node --test web/test/browser.test.js web/test/viewer.test.js web/test/accessibility.test.js
+        node --test web/test/browser.test.js web/test/viewer.test.js web/test/navigation.test.js \
+            web/test/accessibility.test.js
 done
