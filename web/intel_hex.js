@@ -17,11 +17,9 @@ const intelHex = (() => {
   const described = (c) => (c > 32 && c < 127 ? `"${String.fromCharCode(c)}"` : `byte ${hex2(c)}h`);
   const hexValue = (c) => (c >= 48 && c <= 57 ? c - 48 : c >= 65 && c <= 70 ? c - 55 : c >= 97 && c <= 102 ? c - 87 : -1);
 
-  // The record of a line (":" to the last digit), or { error }. Blanks and
-  // tabs after the last digit are taken as the line end, since hand-edited
-  // files have them.
+  // The record of a line, from ":" to `end`, just after its last digit, or
+  // { error }.
   function readRecord(bytes, start, end) {
-    while (end > start && (bytes[end - 1] === 32 || bytes[end - 1] === 9 || bytes[end - 1] === 13)) --end;
     if (bytes[start] !== 58) return { error: `${described(bytes[start])} where a record starts with ":"` };
     for (let at = start + 1; at < end; ++at)
       if (hexValue(bytes[at]) < 0) return { error: `${described(bytes[at])} is not a hex digit` };
@@ -74,13 +72,14 @@ const intelHex = (() => {
       if (stop < 0) stop = bytes.length;
       ++line;
       const fail = (reason) => ({ error: `line ${line}: ${reason}` });
+      // Blanks and tabs after the last digit are taken as the line end, since
+      // hand-edited files have them.
       let last = stop;
       while (last > start && (bytes[last - 1] === 13 || bytes[last - 1] === 32 || bytes[last - 1] === 9)) --last;
-      const blank = last === start;
       const at = start;
       start = stop + 1;
-      if (blank) continue;
-      const record = readRecord(bytes, at, stop);
+      if (last === at) continue;
+      const record = readRecord(bytes, at, last);
       if (record.error) return fail(record.error);
       const { count, offset, type, data } = record;
       if (type === 0) {

@@ -24,13 +24,17 @@ const listingView = (() => {
     region.style.setProperty('--row-height', `${height}px`);
   }
 
-  function layout() {
+  // The scroll range for the listing's lines at the height of a row.
+  function sizeSpacer() {
     measureRowHeight();
-    const lines = listingStore.lineCount();
-    view.contentHeight = lines * view.rowHeight;
+    view.contentHeight = listingStore.lineCount() * view.rowHeight;
     view.spacerHeight = Math.min(view.contentHeight, maxSpacerHeight);
     spacer.style.height = `${view.spacerHeight}px`;
-    region.setAttribute('aria-rowcount', String(lines));
+  }
+
+  function layout() {
+    sizeSpacer();
+    region.setAttribute('aria-rowcount', String(listingStore.lineCount()));
     view.top = 0;
     region.scrollTop = 0;
     view.expectedScrollTop = region.scrollTop;
@@ -194,10 +198,7 @@ const listingView = (() => {
   // A change of the font or of the region's size changes what is in sight.
   new ResizeObserver(() => {
     const line = Math.floor(view.top / view.rowHeight);
-    measureRowHeight();
-    view.contentHeight = listingStore.lineCount() * view.rowHeight;
-    view.spacerHeight = Math.min(view.contentHeight, maxSpacerHeight);
-    spacer.style.height = `${view.spacerHeight}px`;
+    sizeSpacer();
     scrollTo(line * view.rowHeight);
   }).observe(probe);
   new ResizeObserver(() => scrollTo(view.top)).observe(region);

@@ -49,12 +49,14 @@ const listingNavigation = (() => {
     const start = store.lineAddress(from);
     const step = address >= start ? 1 : -1;
     let previous = from;
+    let previousAt = start;
     for (let line = from; line >= 0 && line < store.lineCount(); line += step) {
       const at = store.lineAddress(line);
-      if (at < 0 || (step > 0 ? at < store.lineAddress(previous) : at > store.lineAddress(previous))) break;
+      if (at < 0 || (step > 0 ? at < previousAt : at > previousAt)) break;
       if (at === address) return { line };
       if (step > 0 ? at > address : at < address) return { inside: step > 0 ? previous : line };
       previous = line;
+      previousAt = at;
     }
     if (inside(store.instructionOf(previous), address)) return { inside: previous };
     return { past: previous };
