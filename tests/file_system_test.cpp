@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exe_fixture.h"
@@ -133,15 +134,25 @@ TEST(ClosedStandardOutput, PlovanNeverWritesItsMessageIntoTheRom) {
     EXPECT_EQ(file_bytes(dir.file("ROM1.ROM")), "");
 }
 
-// Holds a file as another program would: open, with flock() and a record
-// lock over all of it, until the object goes.
+// The ways another program holds a file on Linux, which do not all see each
+// other: flock(), a classic record lock (fcntl(F_SETLK), lockf()) and an
+// open file description lock.
+enum class HoldKind { flock_lock, record_lock, ofd_lock };
+
+// Holds a file as another program would, open and locked over all of it,
+// until the object goes.
 class LockHolder {
 public:
-    explicit LockHolder(const std::string &path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    LockHolder(const std::string &path, HoldKind kind) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+        if (fd_ < 0) return;
         struct flock whole {};
         whole.l_type = F_WRLCK;
         whole.l_whence = SEEK_SET;
-        held_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0 && fcntl(fd_, F_SETLK, &whole) == 0;
+        switch (kind) {
+        case HoldKind::flock_lock: held_ = flock(fd_, LOCK_EX | LOCK_NB) == 0; break;
+        case HoldKind::record_lock: held_ = fcntl(fd_, F_SETLK, &whole) == 0; break;
+        case HoldKind::ofd_lock: held_ = fcntl(fd_, F_OFD_SETLK, &whole) == 0; break;
+        }
     }
     ~LockHolder() {
         if (fd_ >= 0) close(fd_);
@@ -153,30 +164,38 @@ private:
     bool held_ = false;
 };
 
-// Another program holds the output file: plovan waits for it, gives up after
-// the time that plovan(1) gives, and leaves the file as it was.
+// Another program holds the output file, in each of the ways: plovan waits
+// for it, gives up after the time that plovan(1) gives, and leaves the file
+// as it was. Windows programs see only the locks that Windows itself has,
+// which wine keeps as record locks.
 TEST(HeldOutputFile, PlovanGivesUpAndLeavesItAsItWas) {
     struct Case {
+        const char *what;
+        HoldKind kind;
         const char *output;
         std::vector<std::string> args;
         std::string message;
     };
-    const Case cases[] = {
-        {"ROM1.ROM", {"rom1", "8"}, rom_file_held},
-        {"ROM1.HEX", {"rom1", "8", "/h"}, hex_file_held},
-    };
+    std::vector<Case> cases;
+    for (const auto &[what, kind] : {std::pair{"flock", HoldKind::flock_lock},
+                                     std::pair{"fcntl", HoldKind::record_lock},
+                                     std::pair{"OFD", HoldKind::ofd_lock}}) {
+        if (windows_host() && kind == HoldKind::flock_lock) continue;
+        cases.push_back({what, kind, "ROM1.ROM", {"rom1", "8"}, rom_file_held});
+        cases.push_back({what, kind, "ROM1.HEX", {"rom1", "8", "/h"}, hex_file_held});
+    }
     const std::string old_bytes = "an older file, left from before";
-    std::vector<TempDir> dirs(std::size(cases));
+    std::vector<TempDir> dirs(cases.size());
     std::vector<std::unique_ptr<LockHolder>> holders;
     std::vector<ToolCall> calls;
-    std::vector<struct stat> before(std::size(cases));
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::vector<struct stat> before(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::string output = dirs[i].file(cases[i].output);
         ASSERT_TRUE(write_file(dirs[i].file("ROM1.EXE"), dos_executable(pattern(100))));
         ASSERT_TRUE(write_file(output, old_bytes));
         ASSERT_EQ(stat(output.c_str(), &before[i]), 0);
-        holders.push_back(std::make_unique<LockHolder>(output));
-        ASSERT_TRUE(holders.back()->held());
+        holders.push_back(std::make_unique<LockHolder>(output, cases[i].kind));
+        ASSERT_TRUE(holders.back()->held()) << cases[i].what;
         calls.push_back({Tool::plovan, cases[i].args, dirs[i].path()});
     }
     const auto start = std::chrono::steady_clock::now();
@@ -186,8 +205,8 @@ TEST(HeldOutputFile, PlovanGivesUpAndLeavesItAsItWas) {
     // launcher's start takes seconds on a loaded machine.
     EXPECT_GE(took.count(), output_wait_milliseconds);
     EXPECT_LT(took.count(), output_wait_milliseconds + 20000);
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].output);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].what) + " holder of " + cases[i].output);
         EXPECT_EQ(runs[i].exit_status, 1);
         EXPECT_EQ(runs[i].stdout_bytes, console_text(cases[i].message));
         const std::string output = dirs[i].file(cases[i].output);

@@ -37,19 +37,32 @@ inline bool names_a_file(int fd) {
 
 enum class LockAttempt { taken, held, refused };
 
-// flock() where the file system has it; else a record lock over every byte
-// the file may hold, which NFS, FUSE and others offer where they refuse
-// flock() (ENOLCK, EOPNOTSUPP).
-inline LockAttempt try_output_lock(int fd, bool record_lock) {
-    if (!record_lock) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return LockAttempt::taken;
-        return errno == EWOULDBLOCK || errno == EINTR ? LockAttempt::held : LockAttempt::refused;
-    }
+// A write lock over every byte the file may hold. Linux's open-file
+// description lock conflicts with the classic fcntl() and lockf() locks of
+// other programs, and belongs to this descriptor alone; other hosts take the
+// classic one.
+inline LockAttempt try_record_lock(int fd) {
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return LockAttempt::taken;
+    if (errno == EINVAL) {
+        // A kernel or emulator without open-file-description locks.
+        whole = {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (fcntl(fd, F_SETLK, &whole) == 0) return LockAttempt::taken;
+    }
+#else
     if (fcntl(fd, F_SETLK, &whole) == 0) return LockAttempt::taken;
+#endif
     return errno == EACCES || errno == EAGAIN || errno == EINTR ? LockAttempt::held : LockAttempt::refused;
+}
+
+inline LockAttempt try_flock(int fd) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return LockAttempt::taken;
+    return errno == EWOULDBLOCK || errno == EINTR ? LockAttempt::held : LockAttempt::refused;
 }
 
 inline long long monotonic_milliseconds() {
@@ -58,17 +71,23 @@ inline long long monotonic_milliseconds() {
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
+// On Linux, flock() and record locks do not see each other, and other
+// programs hold files with either: the output is taken only once both are
+// held. A file system that refuses flock() (NFS, FUSE and others, with
+// ENOLCK or EOPNOTSUPP) still has its record locks; one that refuses both is
+// written unlocked.
 inline int open_locked_output(const char *name) {
     int fd = open(name, O_WRONLY | O_CREAT, new_file_mode);
     if (fd < 0) return -1;
     const long long give_up = monotonic_milliseconds() + output_wait_milliseconds;
-    bool record_lock = false;
+    bool flock_done = false;
     for (;;) {
-        const LockAttempt attempt = try_output_lock(fd, record_lock);
-        if (attempt == LockAttempt::refused && !record_lock) {
-            record_lock = true;
-            continue;
+        LockAttempt attempt = LockAttempt::taken;
+        if (!flock_done) {
+            attempt = try_flock(fd);
+            flock_done = attempt != LockAttempt::held;
         }
+        if (flock_done) attempt = try_record_lock(fd);
         if (attempt != LockAttempt::held) return fd;
         if (monotonic_milliseconds() >= give_up) {
             close(fd);
