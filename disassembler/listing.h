@@ -17,14 +17,124 @@ enum class OperandSource : std::uint8_t {
     addr11,  // opcode bits 7..5 as address bits 10..8, second byte as 7..0
 };
 
+// The kinds of operand that the instruction set's manual names.
+enum class OperandKind : std::uint8_t {
+    register_n,        // Rn: R0 to R7, the opcode's low three bits
+    indirect_r,        // @Ri: @R0 or @R1, the opcode's low bit
+    accumulator,       // A
+    carry,             // C
+    a_b,               // AB
+    data_pointer,      // DPTR
+    indirect_dptr,     // @DPTR
+    a_plus_dptr,       // @A+DPTR
+    a_plus_pc,         // @A+PC
+    direct,            // direct address: internal RAM or a special function register
+    bit,               // bit address
+    complemented_bit,  // /bit
+    immediate,         // #data
+    immediate16,       // #data16
+    code_address16,    // addr16
+    relative,          // rel: a target within -128 to +127 of the next instruction
+    page_address11,    // addr11: a target in the next instruction's 2 KB page
+};
+
+// Where execution goes after an instruction.
+enum class Flow : std::uint8_t {
+    falls_through,       // to the next instruction
+    conditional_branch,  // to the next instruction or to the relative target
+    jump,                // to the target alone
+    call,                // to the target, and back to the next instruction
+    return_from,         // RET, RETI: to an address on the stack
+    computed_jump,       // JMP @A+DPTR
+    reserved,            // A5h: no instruction
+};
+
 // A row as the instruction set's manual reads: length, template and where each of
-// the template's values comes from, in the template's order.
+// the template's values comes from, in the template's order; then what the
+// instruction is: mnemonic, operands in the manual's order (destination
+// first) and flow.
 struct OpcodeEntry {
     std::uint8_t byte_count;      // 1 to 3, opcode included
     const char *template_text;    // "%d", "%02x", "%2x", "%04x" conversions
     std::uint8_t operand_count;   // 0 to 3
     OperandSource operands[3];
+    const char *mnemonic;         // as the manual spells it
+    std::uint8_t kind_count;      // 0 to 3
+    OperandKind kinds[3];
+    Flow flow;
 };
+
+// How many of the template's values an operand of `kind` takes, in the
+// template's order: a 16-bit value takes both bytes, a named register none.
+constexpr int values_taken(OperandKind kind) {
+    switch (kind) {
+    case OperandKind::immediate16:
+    case OperandKind::code_address16: return 2;
+    case OperandKind::register_n:
+    case OperandKind::direct:
+    case OperandKind::bit:
+    case OperandKind::complemented_bit:
+    case OperandKind::immediate:
+    case OperandKind::relative:
+    case OperandKind::page_address11: return 1;
+    default: return 0;
+    }
+}
+
+// A relative target: the next instruction's address plus the signed
+// displacement, modulo 65,536.
+constexpr std::uint16_t relative_target(std::uint16_t next, std::uint8_t displacement) {
+    return std::uint16_t(next + std::int8_t(displacement));
+}
+
+// An AJMP or ACALL target: the 11 bits of the instruction in the 2 KB page
+// of the next instruction.
+constexpr std::uint16_t page_target(std::uint16_t next, std::uint16_t eleven_bits) {
+    return std::uint16_t((next & 0xf800u) | eleven_bits);
+}
+
+// One operand of a decoded instruction.
+struct DecodedOperand {
+    OperandKind kind;
+    // What the instruction holds, as the listing prints it: the register
+    // number of Rn and @Ri, the byte of a direct, bit or immediate operand,
+    // the 16 bits of immediate16 and code_address16, the target of a
+    // relative operand, the 11 bits of page_address11; 0 for a named
+    // register.
+    std::uint16_t value;
+    // The code address that a code_address16, relative or page_address11
+    // operand reaches (the page merged in for page_address11); 0 for others.
+    std::uint16_t target;
+};
+
+struct DecodedInstruction {
+    std::uint8_t length;  // 1 to 3, opcode included
+    const char *mnemonic;
+    Flow flow;
+    std::uint8_t operand_count;
+    DecodedOperand operands[3];  // in the manual's order
+};
+
+// What the instruction `opcode` at `address` is, with its second and third
+// bytes (any value for a byte that it lacks). Pure: no I/O, no state.
+DecodedInstruction decode_instruction(std::uint16_t address, std::uint8_t opcode, std::uint8_t second,
+                                      std::uint8_t third);
+
+// A name that the 8051 and 8052 manuals give a special function register
+// or a bit, and as31's predefined symbol for the same address, or nullptr
+// where as31 has none there.
+struct RegisterName {
+    std::uint8_t address;
+    const char *manual_name;
+    const char *as31_name;
+};
+
+// The names of a direct address (80h to FFh) and of a bit address; nullptr
+// when the manuals name none. A bit of a bit-addressable register that has
+// no name of its own is not in the table: its name is the register's and
+// the bit number.
+const RegisterName *register_name(std::uint8_t direct_address);
+const RegisterName *bit_name(std::uint8_t bit_address);
 
 // The running state of a listing.
 struct ListingCursor {

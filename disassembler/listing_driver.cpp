@@ -4,11 +4,10 @@
 
 #include "listing.h"
 
-#ifndef VESPIN_VERSION
-#define VESPIN_VERSION "0"
-#endif
-#ifndef VESPIN_COPYRIGHT
-#define VESPIN_COPYRIGHT "Copyright (c) 2026 The vespin and plovan authors"
+// The build takes both from the project: its version and LICENSE's
+// copyright line.
+#if !defined(VESPIN_VERSION) || !defined(VESPIN_COPYRIGHT)
+#error "build with VESPIN_VERSION and VESPIN_COPYRIGHT defined"
 #endif
 
 namespace {
@@ -177,8 +176,9 @@ char *list_instruction(ListingCursor &cursor, char *out) {
     std::memcpy(out, hex_pairs.of[cursor.address_counter >> 8], 2);
     std::memcpy(out + 2, hex_pairs.of[cursor.address_counter & 0xff], 2);
     out[4] = ' ';
-    const OpcodeEntry &entry = lookup_opcode(std::uint8_t(cursor.opcode));
-    out = emit_code_columns(cursor, entry.byte_count, out + 5);
+    // The length follows from the opcode alone; the other bytes are read next.
+    const int length = decode_instruction(cursor.address_counter, std::uint8_t(cursor.opcode), 0, 0).length;
+    out = emit_code_columns(cursor, length, out + 5);
     return render_mnemonic(cursor, out);
 }
 

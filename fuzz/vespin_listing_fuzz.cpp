@@ -1,5 +1,6 @@
 // Lists arbitrary bytes as vespin does, through list_instruction on an
-// in-memory stream, and checks every line against the bytes it came from.
+// in-memory stream, and checks every line against the bytes it came from
+// and against what the decoder says of them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,29 @@ void check_line(const char *line, std::size_t length, std::size_t offset,
         require(line[i] >= 0x20 && line[i] <= 0x7e, "printable text");
 }
 
+// Each address that the decoder finds in the instruction stands in the
+// text where its fact says, as the text prints it: AJMP and ACALL show
+// their 11 bits, the rest the whole address.
+void check_facts(const char *line, std::size_t length, std::uint16_t address, const ListingCursor &cursor) {
+    const InstructionFacts facts = instruction_facts(address, std::uint8_t(cursor.opcode), cursor.second_byte,
+                                                     cursor.third_byte);
+    const DecodedInstruction decoded =
+        decode_instruction(address, std::uint8_t(cursor.opcode), cursor.second_byte, cursor.third_byte);
+    for (int i = 0; i < facts.operand_count; ++i) {
+        const OperandFact &fact = facts.operands[i];
+        require(std::size_t(code_columns + fact.text_offset + fact.text_length) < length, "fact inside the text");
+        const char *digits = line + code_columns + fact.text_offset;
+        bool eleven_bits = false;
+        for (int k = 0; k < decoded.operand_count; ++k)
+            eleven_bits |= decoded.operands[k].kind == OperandKind::page_address11;
+        const unsigned shown = eleven_bits ? fact.address & 0x7ffu : fact.address;
+        if (fact.text_length == 4)
+            require(is_hex_pair(digits, shown >> 8) && is_hex_pair(digits + 2, shown & 0xff), "target in the text");
+        else
+            require(is_hex_pair(digits, shown) || (shown < 16 && digits[0] == ' ' && digits[1] == hex_digits[shown]), "address in the text");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -63,10 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int last_length = 0;
     while ((cursor.opcode = getc_unlocked(cursor.input_stream)) != EOF) {
         require(offset < size, "an opcode read past the end of the input");
-        int byte_count = lookup_opcode(std::uint8_t(cursor.opcode)).byte_count;
+        const std::uint16_t address = std::uint16_t(offset);
+        const int byte_count = decode_instruction(address, std::uint8_t(cursor.opcode), 0, 0).length;
         require(byte_count >= 1 && byte_count <= 3, "instruction length");
         char *end = list_instruction(cursor, line);
         check_line(line, std::size_t(end - line), offset, data, size, byte_count);
+        check_facts(line, std::size_t(end - line), address, cursor);
         offset += std::size_t(byte_count);
         require(cursor.address_counter == (offset & 0xffff), "address counter");
         last_length = byte_count;

@@ -11,6 +11,7 @@
 
 #include "listing.h"
 #include "run_tool.h"
+#include "same_bytes.h"
 
 namespace {
 
@@ -21,10 +22,17 @@ const char firmware_dir[] = "/usr/share/sigrok-firmware";
 // it can place is at FFFEh.
 const std::size_t as31_address_limit = 0xffff;
 
-const int relative_opcodes[] = {
-    0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9,
-    0xba, 0xbb, 0xbc, 0xbd, 0xbe, 0xbf, 0xd5, 0xd8, 0xd9, 0xda, 0xdb, 0xdc, 0xdd, 0xde, 0xdf,
-};
+// The opcodes whose instructions have a relative target.
+std::vector<int> find_relative_opcodes() {
+    std::vector<int> found;
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        const DecodedInstruction decoded = decode_instruction(0, std::uint8_t(opcode), 0, 0);
+        for (int i = 0; i < decoded.operand_count; ++i)
+            if (decoded.operands[i].kind == OperandKind::relative) found.push_back(opcode);
+    }
+    return found;
+}
+const std::vector<int> relative_opcodes = find_relative_opcodes();
 
 // Appends one whole instruction, taking as many of the operand bytes as the
 // opcode's length asks for.
@@ -146,10 +154,7 @@ protected:
         std::string output, assembled, error;
         ASSERT_TRUE(read_file(dir.file("image.out"), output));
         ASSERT_TRUE(read_byte_output(output, assembled, error)) << error;
-        std::size_t at = 0;
-        while (at < image.size() && at < assembled.size() && image[at] == assembled[at]) ++at;
-        EXPECT_EQ(assembled.size(), image.size());
-        EXPECT_EQ(at, image.size()) << "first difference at offset " << at;
+        EXPECT_TRUE(same_bytes(assembled, image));
         for (std::size_t i = 0; i + 1 < source.stdout_bytes.size(); ++i)
             if (source.stdout_bytes.compare(i, 6, "\t.org ") == 0) ++lines;
     }

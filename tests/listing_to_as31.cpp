@@ -1,32 +1,19 @@
 // Test tool: turns a vespin listing into as31 source that must assemble to
 // the listed image. Each listing line becomes an ".org" at its address and
-// one statement translated from the instruction text alone; only A0h and
-// B0h, which print like 72h and 82h, take the complemented-bit form from
-// the byte column.
+// one statement translated from the instruction text: the values come from
+// the text alone, and only the kind of each of its fields from the
+// disassembler's decoder, given the line's opcode. So A0h and B0h, which
+// print like 72h and 82h, are written with the complemented bit.
 //
 // Usage: listing_to_as31 LISTING > SOURCE.asm
 // Exit status 1, with the line on standard error, when a line is not in the
 // listing's notation.
 #include <cstdio>
-#include <iterator>
 #include <string>
 
+#include "listing.h"
+
 namespace {
-
-const char *const named_operands[] = {
-    "A", "AB", "C", "DPTR", "R0", "R1", "R2", "R3", "R4", "R5", "R6", "R7",
-    "@R0", "@R1", "@DPTR", "@A+DPTR", "@A+PC",
-};
-
-const char *const relative_mnemonics[] = {
-    "SJMP", "JC", "JNC", "JZ", "JNZ", "JB", "JNB", "JBC", "CJNE", "DJNZ",
-};
-
-bool is_one_of(const std::string &word, const char *const *list, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-        if (word == list[i]) return true;
-    return false;
-}
 
 // Lower-case hexadecimal of exactly `digits` digits, as the listing prints.
 bool parse_hex(const std::string &text, std::size_t digits, unsigned &value) {
@@ -52,70 +39,73 @@ std::string lower(std::string text) {
     return text;
 }
 
-// A four-digit target of the instruction at `address`, as as31 must see it.
-bool translate_target(const std::string &mnemonic, unsigned target, unsigned address,
-                      std::string &out) {
-    if (mnemonic == "LJMP" || mnemonic == "LCALL") {
-        out = hex(target, 4);
-        return true;
-    }
-    if (mnemonic == "AJMP" || mnemonic == "ACALL") {
-        // Eleven bits, joined with the 2 KB page of the next instruction,
-        // which is two bytes on.
-        if (target > 0x7ff) return false;
-        out = hex(((address + 2) & 0xf800) | target, 4);
-        return true;
-    }
-    if (!is_one_of(mnemonic, relative_mnemonics, std::size(relative_mnemonics))) return false;
-    // The listing wraps targets modulo 65,536; as31 does not, and takes the
-    // displacement as target minus next address in plain integers. So a
-    // target across FFFFh is written one 64 KB lap away: the value nearest
-    // to the instruction's address that is congruent to it.
+// A relative target as as31 must see it. The listing wraps targets modulo
+// 65,536; as31 does not, and takes the displacement as target minus next
+// address in plain integers. So a target across FFFFh is written one 64 KB
+// lap away: the value nearest to the instruction's address that is
+// congruent to it.
+std::string relative_target_text(unsigned target, unsigned address) {
     int distance = int((target - address) & 0xffff);
     if (distance >= 0x8000) distance -= 0x10000;
     long value = long(address) + distance;
-    out = hex(target, 4);
+    std::string out = hex(target, 4);
     if (value < 0) out += "-0x10000";
     if (value > 0xffff) out += "+0x10000";
-    return true;
+    return out;
 }
 
-bool translate_operand(const std::string &mnemonic, const std::string &operand,
-                       unsigned address, bool complemented_bit, std::string &out) {
+// The operand word `word` of the text, of the kind `kind`, as as31 writes it.
+bool translate_operand(OperandKind kind, const std::string &word, unsigned address, unsigned length,
+                       std::string &out) {
     unsigned value;
-    if (is_one_of(operand, named_operands, std::size(named_operands))) {
-        out = lower(operand);
-        return true;
-    }
-    if (operand.size() == 4 && operand.front() == '[' && operand.back() == ']') {
+    switch (kind) {
+    case OperandKind::direct: {
         // MOV [%2x],Rn pads a direct address with a space, not a zero.
-        bool padded = operand[1] == ' ';
-        if (!parse_hex(operand.substr(padded ? 2 : 1, padded ? 1 : 2), padded ? 1 : 2, value))
-            return false;
+        if (word.size() != 4 || word.front() != '[' || word.back() != ']') return false;
+        bool padded = word[1] == ' ';
+        if (!parse_hex(word.substr(padded ? 2 : 1, padded ? 1 : 2), padded ? 1 : 2, value)) return false;
         out = hex(value, 2);
         return true;
     }
-    if (operand[0] == '!' && parse_hex(operand.substr(1), 2, value)) {
+    case OperandKind::bit:
+    case OperandKind::complemented_bit:
         // as31 reads "!" as the complement, so the plain form is bare.
-        out = (complemented_bit ? "/" : "") + hex(value, 2);
+        if (word.size() != 3 || word[0] != '!' || !parse_hex(word.substr(1), 2, value)) return false;
+        out = (kind == OperandKind::complemented_bit ? "/" : "") + hex(value, 2);
         return true;
-    }
-    if (operand[0] == '#') {
-        std::size_t digits = mnemonic == "MOV" && operand.size() == 5 ? 4 : 2;
-        if (!parse_hex(operand.substr(1), digits, value)) return false;
+    case OperandKind::immediate:
+    case OperandKind::immediate16: {
+        const std::size_t digits = kind == OperandKind::immediate16 ? 4 : 2;
+        if (word.empty() || word[0] != '#' || !parse_hex(word.substr(1), digits, value)) return false;
         out = "#" + hex(value, int(digits));
         return true;
     }
-    if (parse_hex(operand, 4, value)) return translate_target(mnemonic, value, address, out);
-    return false;
+    case OperandKind::code_address16:
+        if (!parse_hex(word, 4, value)) return false;
+        out = hex(value, 4);
+        return true;
+    case OperandKind::page_address11:
+        // Eleven bits, joined with the 2 KB page of the next instruction.
+        if (!parse_hex(word, 4, value) || value > 0x7ff) return false;
+        out = hex(page_target(std::uint16_t(address + length), value), 4);
+        return true;
+    case OperandKind::relative:
+        if (!parse_hex(word, 4, value)) return false;
+        out = relative_target_text(value, address);
+        return true;
+    default:
+        // A register by its name, which as31 takes in lower case.
+        out = lower(word);
+        return !word.empty() && word.find_first_of("[]!#%") == std::string::npos;
+    }
 }
 
 // Splits the operands at commas and spaces; brackets keep their inside
 // together, as "[ 5]" has a space of its own. "ADD A #ff" has no comma.
-bool translate_text(const std::string &text, unsigned address, bool complemented_bit,
-                    std::string &statement) {
-    if (text == "RESERVED!!!!!!!!") {
-        statement = ".byte 0xa5";
+bool translate_text(const std::string &text, unsigned address, unsigned opcode, std::string &statement) {
+    const DecodedInstruction decoded = decode_instruction(std::uint16_t(address), std::uint8_t(opcode), 0, 0);
+    if (decoded.flow == Flow::reserved) {
+        statement = ".byte " + hex(opcode, 2);
         return true;
     }
     std::size_t space = text.find(' ');
@@ -138,13 +128,14 @@ bool translate_text(const std::string &text, unsigned address, bool complemented
             while (end < text.size() && text[end] != ' ' && text[end] != ',') ++end;
         }
         std::string operand;
-        if (!translate_operand(mnemonic, text.substr(at, end - at), address, complemented_bit,
+        if (count == decoded.operand_count ||
+            !translate_operand(decoded.operands[count].kind, text.substr(at, end - at), address, decoded.length,
                                operand))
             return false;
         statement += (count++ == 0 ? " " : ", ") + operand;
         at = end;
     }
-    return true;
+    return count == decoded.operand_count;
 }
 
 // Columns 1-4 address, 7-8 opcode, 24 on the text.
@@ -154,7 +145,7 @@ bool translate_line(const std::string &line, std::string &source) {
         !parse_hex(line.substr(6, 2), 2, opcode))
         return false;
     std::string statement;
-    if (!translate_text(line.substr(23), address, opcode == 0xa0 || opcode == 0xb0, statement))
+    if (!translate_text(line.substr(23), address, opcode, statement))
         return false;
     source += "\t.org " + hex(address, 4) + "\n\t" + statement + "\t; " + line.substr(0, 4) +
               " " + line.substr(23) + "\n";

@@ -87,17 +87,11 @@ void expect_folder(const Folder &actual, const Folder &expected) {
             ADD_FAILURE() << name << " is missing";
             continue;
         }
-        const std::string &got = found->second;
-        if (got == content) continue;
-        std::size_t at = 0;
-        while (at < got.size() && at < content.size() && got[at] == content[at]) ++at;
-        ADD_FAILURE() << name << ": " << got.size() << " bytes instead of " << content.size()
-                      << ", first difference at offset " << at;
+        EXPECT_TRUE(same_bytes(found->second, content)) << name;
     }
     for (const auto &entry : actual)
         if (expected.count(entry.first) == 0) ADD_FAILURE() << entry.first << " should not exist";
 }
-
 
 // `bytes` cut or filled out with FFh to `length`.
 std::string image_of(const std::string &bytes, std::size_t length) {

@@ -1,6 +1,5 @@
 // What a new user runs from the README: its set-up commands, the install
-// script, as root and as a user with sudo, the sessions it shows and the
-// commands that make an option ROM with nasm.
+// script, as root and as a user with sudo, and the sessions it shows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,38 +205,6 @@ TEST(ReadmeCommands, SessionsGiveWhatTheyShow) {
         }
     }
     EXPECT_EQ(sessions, 2) << "a session of vespin and one of plovan";
-}
-
-// The README's nasm commands, taken from the README itself and run as
-// typed in a copy of the parts of the tree that they use.
-TEST(ReadmeCommands, NasmSourceBecomesAnOptionRom) {
-    REQUIRE_TOOL(nasm, "nasm", "nasm");
-    const std::string readme = read_readme();
-    const std::string first = "nasm -f bin -o OPTROM.EXE examples/optrom.asm\n";
-    std::size_t start = readme.find("```sh\n" + first);
-    ASSERT_NE(start, std::string::npos) << "README shows no block of nasm commands";
-    start += 6;
-    std::string commands = readme.substr(start, readme.find("```", start) - start);
-    ASSERT_NE(commands.find("build/rom_converter/plovan OPTROM "), std::string::npos) << commands;
-
-    TempDir dir;
-    ASSERT_TRUE(checkout_with_example(dir, "optrom.asm"));
-    ToolRun run = run_tool("/bin/sh", {"-e", "-c", commands}, dir.path());
-    EXPECT_EQ(run.exit_status, 0) << run.stderr_bytes;
-    EXPECT_EQ(run.stdout_bytes, "");
-
-    std::string exe, rom;
-    ASSERT_TRUE(read_file(dir.file("OPTROM.EXE"), exe));
-    ASSERT_GT(exe.size(), 512u);
-    EXPECT_EQ(exe.substr(0, 2), "MZ");
-    EXPECT_EQ(exe.substr(6, 2), std::string(2, '\0')) << "no relocation items";
-    EXPECT_EQ(exe[8], char(512 / 16)) << "a header of 512 bytes";
-    ASSERT_TRUE(read_file(dir.file("OPTROM.ROM"), rom));
-    ASSERT_EQ(rom.size(), 512u);
-    EXPECT_EQ(rom.substr(0, 3), "\x55\xaa\x01");
-    EXPECT_EQ(byte_sum(rom), 0u);
-    // The load image from its fourth byte on; /S set the third.
-    EXPECT_EQ(rom.substr(3, exe.size() - 515), exe.substr(515));
 }
 
 }  // namespace

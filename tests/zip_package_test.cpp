@@ -269,6 +269,13 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
             EXPECT_EQ(block.compare(at, 2 * value.second.size() + 2, utf16(value.second) + std::string(2, '\0')), 0)
                 << value.first;
         }
+        // The manifest's identity carries the same version, in four parts.
+        ToolRun manifest = run_tool(wrestool, {"-x", "--raw", "--type=24", folder + "/" + program.first});
+        ASSERT_EQ(manifest.exit_status, 0);
+        const std::string name = std::string(program.first).substr(0, 6);
+        EXPECT_NE(manifest.stdout_bytes.find("name=\"" + name + "\" version=\"" VESPIN_VERSION ".0\""),
+                  std::string::npos)
+            << manifest.stdout_bytes;
     }
 
     ASSERT_TRUE(write_file(dir.file("ROM1.EXE"), dos_executable("\x55\xaa")));
