@@ -201,6 +201,16 @@ struct InstructionFacts {
 InstructionFacts instruction_facts(std::uint16_t address, std::uint8_t opcode, std::uint8_t second,
                                    std::uint8_t third);
 
+// What a listing line shows, read back from its columns as
+// list_instruction lays them out: the address and the instruction's bytes
+// (a byte that the line lacks is 0). False for a line that is no
+// instruction line: the banner, the input line and the blank line after it.
+struct LineFields {
+    std::uint16_t address;
+    std::uint8_t opcode, second, third;
+};
+bool read_line_fields(const char *line, std::size_t length, LineFields &fields);
+
 // Each writer below stores its text at `out` and returns the end of the
 // text; the bytes after it, up to the writer's store size, may be
 // overwritten. render_mnemonic stores mnemonic_store_size bytes for the

@@ -15,6 +15,7 @@ apt-get install -y --no-install-recommends \
     cmake \
     dpkg-dev \
     emscripten \
+    esbuild \
     firefox-esr \
     file \
     fuse3 \

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -101,6 +102,38 @@ TEST(InstructionFacts, TargetsBeyondWhatTheTextShows) {
         EXPECT_EQ(facts.operands[0].role, OperandRole::code_address);
         EXPECT_EQ(facts.operands[0].address, c.target) << int(c.opcode);
     }
+}
+
+// A line that list_instruction writes reads back into its address and
+// bytes; the lines around the listing read as none.
+TEST(LineFields, ReadBackWhatListInstructionWrote) {
+    const unsigned char image[] = {0x12, 0xab, 0xcd, 0x04, 0x8f, 0x0a, 0x75, 0x99, 0x41, 0xa5, 0x80};
+    std::FILE *input = fmemopen(const_cast<unsigned char *>(image), sizeof image, "rb");
+    ASSERT_NE(input, nullptr);
+    ListingCursor cursor{};
+    cursor.input_stream = input;
+    cursor.address_counter = 0xfff9;
+    std::size_t at = 0;
+    while ((cursor.opcode = std::getc(input)) != EOF) {
+        const std::uint16_t address = cursor.address_counter;
+        char line[line_store_size];
+        char *end = list_instruction(cursor, line);
+        LineFields fields{};
+        ASSERT_TRUE(read_line_fields(line, std::size_t(end - line), fields)) << std::string(line, std::size_t(end - line));
+        const int length = lookup_opcode(image[at]).byte_count;
+        EXPECT_EQ(fields.address, address);
+        EXPECT_EQ(fields.opcode, image[at]);
+        // The end of the image cuts the last instruction: the line shows
+        // FFh, EOF's low byte, for its second byte.
+        EXPECT_EQ(fields.second, length < 2 ? 0 : at + 1 < sizeof image ? image[at + 1] : 0xff);
+        EXPECT_EQ(fields.third, length > 2 ? image[at + 2] : 0);
+        at += std::size_t(length);
+    }
+    std::fclose(input);
+    LineFields fields{};
+    for (const std::string &other : {std::string("VESPIN -\tvespin-plovan project, version 1.0.0\r"),
+                                     std::string("Input file: image.bin\r"), std::string()})
+        EXPECT_FALSE(read_line_fields(other.data(), other.size(), fields)) << other;
 }
 
 }  // namespace

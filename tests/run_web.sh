@@ -1,10 +1,10 @@
 #!/bin/sh
 # Builds the browser edition in build-web with emscripten and runs its tests
 # against the native tools in build/ (run after the native build): the
-# Intel HEX reader's unit tests in node, then the page in headless Chromium
-# and in headless Firefox, one after the other. Without emscripten, a
-# browser, node or the npm packages the tests are skipped with a message, or
-# under CI=true they fail.
+# Intel HEX reader's and the messages' unit tests in node, then the page in
+# headless Chromium and in headless Firefox, one after the other. Without
+# emscripten, esbuild, a browser, node or the npm packages the tests are
+# skipped with a message, or under CI=true they fail.
 set -eu
 cd "$(dirname "$0")/.."
 . tests/skip_or_fail.sh
@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 missing=""
 command -v emcmake >/dev/null 2>&1 || missing="$missing; emscripten (Debian package emscripten)"
 command -v node >/dev/null 2>&1 || missing="$missing; node (Debian package nodejs)"
+command -v esbuild >/dev/null 2>&1 || missing="$missing; esbuild (Debian package esbuild)"
 [ -d web/node_modules/puppeteer-core ] || missing="$missing; puppeteer-core (npm ci in web/, which tests/install_deps.sh does)"
 if [ -n "$missing" ]; then
     skip_or_fail "browser tests" "missing ${missing#; }"
@@ -26,7 +27,7 @@ done
 
 emcmake cmake -S . -B build-web
 cmake --build build-web
-node --test web/test/intel_hex.test.js
+node --test web/test/intel_hex.test.js web/test/protocol.test.js
 
 for browser in chromium firefox; do
     case $browser in

@@ -1,49 +1,81 @@
-# Puts the style, the scripts and both tool modules into page.html, making
-# one file that needs no other. Each script goes in a <script> element, so
-# none may contain what would end that element early. The page's script is
-# its modules, each a file of web/page/ with one job, in the order in which
-# they use each other; the messages and the Intel HEX reader are scripts of
-# the page that the workers' sources take in too.
+# Makes one file that needs no other from page.html: the style, the page's
+# script, the workers' scripts and both tools' loaders go into it. esbuild
+# bundles the ES modules of web/page/ into the page's script, with both
+# tools' WebAssembly as bytes, and each worker's modules into its script,
+# all minified. Each script goes in a <script> element, so none may contain
+# what would end that element early.
 cmake_minimum_required(VERSION 3.25)
-set(page_limit 307200)
-set(page_modules
-  formats files workers instruction_facts register_names listing_store listing_view selection
-  navigation find listing_run converter page)
-set(page_script_files)
-foreach(module IN LISTS page_modules)
-  list(APPEND page_script_files ${SOURCE_DIR}/page/${module}.js)
-endforeach()
+set(page_limit 266240)
 
-# Each file's text, checked; the parts of a placeholder joined.
-function(read_parts out)
-  set(joined "")
-  foreach(path IN LISTS ARGN)
-    file(READ ${path} text)
-    string(TOLOWER "${text}" lower)
-    foreach(bad IN ITEMS "</script" "<!--" "</style")
-      string(FIND "${lower}" "${bad}" found)
-      if(NOT found EQUAL -1)
-        message(FATAL_ERROR "${path} contains ${bad}, which would end its element early")
-      endif()
-    endforeach()
-    string(APPEND joined "${text}")
-  endforeach()
-  set(${out} "${joined}" PARENT_SCOPE)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+# Runs esbuild from the source folder, so that the metafile names the
+# sources by their paths in it.
+function(run_esbuild)
+  execute_process(COMMAND ${ESBUILD} ${ARGN} --log-level=warning
+    WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "esbuild failed on ${ARGV0}")
+  endif()
 endfunction()
 
-# The files that each placeholder of page.html stands for.
-set(parts_STYLE ${SOURCE_DIR}/page.css)
-set(parts_PAGE_SCRIPT ${page_script_files})
-set(parts_PROTOCOL_SCRIPT ${SOURCE_DIR}/protocol.js)
-set(parts_INTEL_HEX_SCRIPT ${SOURCE_DIR}/intel_hex.js)
-set(parts_TOOL_WORKER ${SOURCE_DIR}/tool_worker.js)
-set(parts_INDEX_WORKER ${SOURCE_DIR}/index_worker.js)
-set(parts_VESPIN_MODULE ${VESPIN_JS})
-set(parts_PLOVAN_MODULE ${PLOVAN_JS})
+# The page's entry: both tools' WebAssembly, then the page's modules.
+get_filename_component(vespin_dir ${VESPIN_JS} DIRECTORY)
+get_filename_component(plovan_dir ${PLOVAN_JS} DIRECTORY)
+file(COPY_FILE ${vespin_dir}/vespin.wasm ${WORK_DIR}/vespin.wasm)
+file(COPY_FILE ${plovan_dir}/plovan.wasm ${WORK_DIR}/plovan.wasm)
+file(WRITE ${WORK_DIR}/entry.js
+  "import vespin from './vespin.wasm';\n"
+  "import plovan from './plovan.wasm';\n"
+  "import { provideWasm } from '${SOURCE_DIR}/page/workers.js';\n"
+  "import '${SOURCE_DIR}/page/page.js';\n"
+  "provideWasm({ vespin, plovan });\n")
+set(bundle_options --bundle --format=iife --minify --charset=utf8)
+run_esbuild(${WORK_DIR}/entry.js ${bundle_options} --loader:.wasm=binary
+  --metafile=${WORK_DIR}/page.meta.json --outfile=${WORK_DIR}/page.js)
+run_esbuild(tool_worker.js ${bundle_options} --outfile=${WORK_DIR}/tool_worker.js)
+run_esbuild(index_worker.js ${bundle_options} --outfile=${WORK_DIR}/index_worker.js)
+# The loaders are scripts whose factory, createVespin or createPlovan, the
+# tool worker calls by name: minified as they are, without renaming it.
+run_esbuild(${VESPIN_JS} --minify --charset=utf8 --outfile=${WORK_DIR}/vespin.js)
+run_esbuild(${PLOVAN_JS} --minify --charset=utf8 --outfile=${WORK_DIR}/plovan.js)
+
+# esbuild leaves out, without a word, a module that nothing imports: every
+# module of web/page/ must be in the page.
+file(READ ${WORK_DIR}/page.meta.json meta)
+file(GLOB page_modules RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/page/*.js)
+foreach(module IN LISTS page_modules)
+  string(JSON found ERROR_VARIABLE missing GET "${meta}" inputs ${module})
+  if(missing)
+    message(FATAL_ERROR "${module} is not part of the page: no module imports it")
+  endif()
+endforeach()
+
+# Each file's text, checked.
+function(read_part out path)
+  file(READ ${path} text)
+  string(TOLOWER "${text}" lower)
+  foreach(bad IN ITEMS "</script" "<!--" "</style")
+    string(FIND "${lower}" "${bad}" found)
+    if(NOT found EQUAL -1)
+      message(FATAL_ERROR "${path} contains ${bad}, which would end its element early")
+    endif()
+  endforeach()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The file that each placeholder of page.html stands for.
+set(part_STYLE ${SOURCE_DIR}/page.css)
+set(part_PAGE_SCRIPT ${WORK_DIR}/page.js)
+set(part_TOOL_WORKER ${WORK_DIR}/tool_worker.js)
+set(part_INDEX_WORKER ${WORK_DIR}/index_worker.js)
+set(part_VESPIN_MODULE ${WORK_DIR}/vespin.js)
+set(part_PLOVAN_MODULE ${WORK_DIR}/plovan.js)
 
 file(READ ${SOURCE_DIR}/page.html page)
-foreach(key STYLE PAGE_SCRIPT PROTOCOL_SCRIPT INTEL_HEX_SCRIPT TOOL_WORKER INDEX_WORKER VESPIN_MODULE PLOVAN_MODULE)
-  read_parts(text ${parts_${key}})
+foreach(key STYLE PAGE_SCRIPT TOOL_WORKER INDEX_WORKER VESPIN_MODULE PLOVAN_MODULE)
+  read_part(text ${part_${key}})
   string(FIND "${page}" "@${key}@" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "page.html has no @${key}@")

@@ -2,9 +2,8 @@
 // writing it. The page runs a few of these workers side by side and deals
 // the blocks that the tool's worker writes out to them; each block goes
 // back to the page with the places of its line feeds. They also ready the
-// memory that the listing is written into. The messages (protocol.js) come
-// before this script in the worker's source.
-'use strict';
+// memory that the listing is written into.
+import { protocol } from './page/protocol.js';
 
 // Looks at four bytes at a time: a word holds a line feed exactly when
 // the word XOR 0A0A0A0Ah has a zero byte. Blocks start at offset 0 of their
@@ -54,10 +53,10 @@ function touchedBlocks(count, size) {
 self.onmessage = (event) => protocol.dispatch(event.data, {
   touch({ run, count, size }) {
     const blocks = touchedBlocks(count, size);
-    self.postMessage(protocol.touched(run, blocks), blocks.map((b) => b.buffer));
+    self.postMessage(protocol.touched({ run, blocks }), blocks.map((b) => b.buffer));
   },
   indexBlock({ run, sequence, bytes, read, size }) {
     const lineFeeds = lineFeedsIn(bytes);
-    self.postMessage(protocol.indexedBlock(run, sequence, bytes, lineFeeds, read, size), [bytes.buffer, lineFeeds.buffer]);
+    self.postMessage(protocol.indexedBlock({ run, sequence, bytes, lineFeeds, read, size }), [bytes.buffer, lineFeeds.buffer]);
   },
 });

@@ -1,10 +1,11 @@
 // Runs vespin and plovan in a Web Worker. Their module factories,
-// createVespin and createPlovan, the messages (protocol.js) and the Intel
-// HEX reader (intel_hex.js) come before this script in the worker's source.
+// createVespin and createPlovan, come before this script in the worker's
+// source.
 // Each run makes a fresh instance, since the tools keep state in globals,
 // puts the chosen file into the instance's in-memory file system and calls
 // main() with the command line a user would type.
-'use strict';
+import { intelHex } from './page/intel_hex.js';
+import { protocol } from './page/protocol.js';
 
 // The listing leaves the worker in blocks of this size, each handed over
 // (not copied) to the page as soon as it is full.
@@ -20,8 +21,8 @@ const listingBytesPerImageByte = 22;
 let spareBlocksArrived = null;
 function readiedBlocks(imageSize) {
   const readied = new Promise((resolve) => { spareBlocksArrived = resolve; });
-  self.postMessage(protocol.readyBlocks(Math.ceil((imageSize * listingBytesPerImageByte) / listingBlockSize),
-                                        listingBlockSize));
+  self.postMessage(protocol.readyBlocks({ count: Math.ceil((imageSize * listingBytesPerImageByte) / listingBlockSize),
+                                          size: listingBlockSize }));
   return readied;
 }
 
@@ -100,11 +101,11 @@ async function runVespin(request) {
   if (request.intelHex) {
     const hex = intelHex.read(bytes);
     if (hex.error) {
-      self.postMessage(protocol.refused(hex.error));
+      self.postMessage(protocol.refused({ reason: hex.error }));
       return;
     }
     bytes = hex.image;
-    self.postMessage(protocol.hexImage(bytes.length));
+    self.postMessage(protocol.hexImage({ size: bytes.length }));
   }
   readied = readied || readiedBlocks(bytes.length);
   const instance = await freshInstance('vespin', request.name, bytes);
@@ -123,7 +124,7 @@ async function runVespin(request) {
   let used = 0;
   let sequence = 0;
   const send = (filled) => {
-    self.postMessage(protocol.block(sequence, filled, inputRead(), inputSize), [filled.buffer]);
+    self.postMessage(protocol.block({ sequence, bytes: filled, read: inputRead(), size: inputSize }), [filled.buffer]);
     ++sequence;
   };
   captureOutput(FS, 1, (data) => {
@@ -146,7 +147,7 @@ async function runVespin(request) {
   const status = instance.callMain([request.name]);
   if (used > 0) send(block.subarray(0, used));
   const stderr = errors.bytes();
-  self.postMessage(protocol.listed(status, stderr, sequence), [stderr.buffer]);
+  self.postMessage(protocol.listed({ status, stderr, blocks: sequence }), [stderr.buffer]);
 }
 
 async function runPlovan(request) {
@@ -170,7 +171,7 @@ async function runPlovan(request) {
     if (!FS.isFile(FS.stat(name).mode)) continue;
     outputs.push({ name, bytes: FS.readFile(name) });
   }
-  const message = protocol.converted(status, stdout.bytes(), stderr.bytes(), outputs);
+  const message = protocol.converted({ status, stdout: stdout.bytes(), stderr: stderr.bytes(), outputs });
   self.postMessage(message, [message.stdout.buffer, message.stderr.buffer, ...outputs.map((o) => o.bytes.buffer)]);
 }
 
@@ -191,6 +192,6 @@ self.onmessage = (event) => {
 
 function enqueue(run, request) {
   queue = queue.then(() => run(request)).catch((error) => {
-    self.postMessage(protocol.failed(String((error && error.message) || error)));
+    self.postMessage(protocol.failed({ reason: String((error && error.message) || error) }));
   });
 }

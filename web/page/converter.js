@@ -1,6 +1,10 @@
 // The ROM converter: plovan run on the chosen executable with the size and
 // the ticked switches, its messages and exit status, and the file it wrote.
-const converter = (() => {
+import { byId, count, textDecoder } from './formats.js';
+import { files } from './files.js';
+import { workers } from './workers.js';
+import { protocol } from './protocol.js';
+export const converter = (() => {
   const exeInput = byId('exe-file');
   const romSize = byId('rom-size');
   const switches = ['a', 't', 's', 'c', 'h'].map((letter) => byId(`switch-${letter}`));
@@ -87,7 +91,7 @@ const converter = (() => {
     exitStatus.textContent = 'Converting…';
     commandLine.textContent = ['plovan', ...args].map(quoted).join(' ');
     worker.onmessage = (reply) => show(reply.data, file);
-    worker.postMessage(protocol.convert(file, stored, args));
+    worker.postMessage(protocol.convert({ file, stored, args }));
   });
 
   downloadOutput.addEventListener('click', () => {

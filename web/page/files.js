@@ -1,5 +1,5 @@
 // Files out of the page (downloads) and into it (drops on a section).
-const files = (() => {
+export const files = (() => {
   // The previous download's data is let go when the next one of its kind
   // starts.
   const downloadUrls = {};

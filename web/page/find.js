@@ -2,7 +2,10 @@
 // over the whole listing in slices of a few milliseconds, so that the page
 // keeps answering. The first match shown is a jump like the others: Back
 // returns to where the user was.
-const listingFind = (() => {
+import { byId, count } from './formats.js';
+import { listingStore } from './listing_store.js';
+import { listingNavigation } from './navigation.js';
+export const listingFind = (() => {
   const input = byId('find');
   const findStatus = byId('find-status');
   const nextButton = byId('next-match');

@@ -3,7 +3,18 @@
 // the index workers, which give each back with its line feeds. Progress,
 // Cancel, the end of the run, and "Download listing", which saves what
 // vespin wrote.
-const listingRun = (() => {
+import { byId, count, textDecoder } from './formats.js';
+import { files } from './files.js';
+import { workers } from './workers.js';
+import { protocol } from './protocol.js';
+import { intelHex } from './intel_hex.js';
+import { listingStore } from './listing_store.js';
+import { listingView } from './listing_view.js';
+import { vespinTables } from './vespin_tables.js';
+import { selection } from './selection.js';
+import { listingNavigation } from './navigation.js';
+import { listingFind } from './find.js';
+export const listingRun = (() => {
   const imageInput = byId('image-file');
   const downloadButton = byId('download-listing');
   const cancelButton = byId('cancel-listing');
@@ -17,6 +28,14 @@ const listingRun = (() => {
   let vespinWorker = null;
   let running = false;
   let reported = 0;
+
+  // How far the tool has read its image, in percent.
+  let readPercent = 0;
+  function report(listing, percent) {
+    progress.value = percent;
+    status.textContent = `Listing ${listing.name}${hexNote(listing)}: ${percent}% read, ` +
+      `${count(listing.lineFeedCount)} lines`;
+  }
 
   const hexNote = (listing) => (listing.hexImageSize < 0 ? ''
     : `, read as Intel HEX: an image of ${count(listing.hexImageSize)} bytes`);
@@ -32,19 +51,18 @@ const listingRun = (() => {
         if (!readying || message.run !== readying.run) return;
         readying.blocks.push(...message.blocks);
         if (++readying.shares < indexWorkers.length) return;
-        vespinWorker.postMessage(protocol.spareBlocks(readying.blocks), readying.blocks.map((b) => b.buffer));
+        vespinWorker.postMessage(protocol.spareBlocks({ blocks: readying.blocks }), readying.blocks.map((b) => b.buffer));
         readying = null;
       },
       indexedBlock(block) {
         if (!listing || block.run !== listing.run || !running) return;
         const done = listingStore.addBlock(block);
+        // Blocks may come back out of order: the figure shown never falls.
+        readPercent = Math.max(readPercent, block.size > 0 ? Math.floor((100 * block.read) / block.size) : 100);
         const now = performance.now();
         if (now - reported > 200) {
           reported = now;
-          const percent = block.size > 0 ? Math.floor((100 * block.read) / block.size) : 100;
-          progress.value = percent;
-          status.textContent = `Listing ${listing.name}${hexNote(listing)}: ${percent}% read, ` +
-            `${count(listing.lineFeedCount)} lines`;
+          report(listing, readPercent);
         }
         if (done) finish(listing);
       },
@@ -57,7 +75,7 @@ const listingRun = (() => {
     readying = { run, blocks: [], shares: 0 };
     indexWorkers.forEach((worker, w) => {
       const share = Math.floor(blocks / indexWorkers.length) + (w < blocks % indexWorkers.length ? 1 : 0);
-      worker.postMessage(protocol.touch(run, share, size));
+      worker.postMessage(protocol.touch({ run, count: share, size }));
     });
   }
 
@@ -82,6 +100,7 @@ const listingRun = (() => {
 
   function list(file) {
     stop();
+    vespinTables.ready().catch(() => {});  // a failure is told when the listing is shown
     if (!indexWorkers) {
       indexWorkers = workers.indexWorkers();
       for (const worker of indexWorkers) worker.onmessage = onIndexWorkerMessage;
@@ -92,6 +111,7 @@ const listingRun = (() => {
     const listing = listingStore.start(name);
     running = true;
     reported = 0;
+    readPercent = 0;
     resetView();
     region.setAttribute('aria-busy', 'true');
     downloadButton.disabled = true;
@@ -115,7 +135,8 @@ const listingRun = (() => {
         readyBlocks: (message) => readyBlocks(listing.run, message.count, message.size),
         block(message) {
           const worker = indexWorkers[message.sequence % indexWorkers.length];
-          worker.postMessage(protocol.indexBlock(listing.run, message.sequence, message.bytes, message.read, message.size),
+          worker.postMessage(protocol.indexBlock({ run: listing.run, sequence: message.sequence, bytes: message.bytes,
+                                                     read: message.read, size: message.size }),
                              [message.bytes.buffer]);
         },
         listed(message) {
@@ -123,11 +144,19 @@ const listingRun = (() => {
         },
       });
     };
-    vespinWorker.postMessage(protocol.list(file, name, hex));
+    vespinWorker.postMessage(protocol.list({ file, name, intelHex: hex }));
   }
 
+  // The listing is shown once vespin's tables, which tell what each line
+  // shows, are ready in the page too.
   function finish(listing) {
+    report(listing, 100);
     stop();
+    vespinTables.ready().then(() => { if (listingStore.current() === listing) show(listing); },
+                              (error) => fail(`The listing cannot be shown: ${error.message}`));
+  }
+
+  function show(listing) {
     listingStore.complete();
     listingView.layout();
     const notes = [`${listing.name}${hexNote(listing)}: ${count(listing.lines)} lines, ${count(listing.total)} bytes`];

@@ -1,7 +1,9 @@
 // The listing as the tool wrote it: its bytes in blocks, and for each block
 // the offsets just after its line feeds, where the next lines start. Blocks
 // may come in out of order; the store is complete when all have come.
-const listingStore = (() => {
+import { textDecoder } from './formats.js';
+import { vespinTables } from './vespin_tables.js';
+export const listingStore = (() => {
   let runs = 0;
   let listing = null;
 
@@ -96,58 +98,29 @@ const listingStore = (() => {
   }
   const lineText = (line) => textDecoder.decode(lineBytes(line));
 
-  const digit = (c) => (c >= 48 && c <= 57 ? c - 48 : c >= 97 && c <= 102 ? c - 87 : -1);
-  function hexAt(bytes, at, digits) {
-    let value = 0;
-    for (let i = at; i < at + digits; ++i) {
-      const d = digit(bytes[i]);
-      if (d < 0) return -1;
-      value = value * 16 + d;
-    }
-    return value;
-  }
-
-  // The instruction that a listing line shows ("0047  3098fd ..."): its
-  // address and code bytes, read from the address and byte columns, and
-  // what its operands mean. Null for the banner and the other lines around
-  // the listing.
-  function instructionOf(line) {
-    const bytes = lineBytes(line);
-    if (bytes.length < 8 || bytes[4] !== 32 || bytes[5] !== 32) return null;
-    const address = hexAt(bytes, 0, 4);
-    const opcode = hexAt(bytes, 6, 2);
-    if (address < 0 || opcode < 0) return null;
-    const second = Math.max(0, hexAt(bytes, 8, 2));
-    const third = Math.max(0, hexAt(bytes, 10, 2));
-    return { address, ...instructionFacts.of(address, opcode, second, third) };
-  }
-
-  // Where vespin's instruction text starts in a line.
-  const textColumn = 23;
+  // The instruction that a listing line shows, with what its operands
+  // mean, or null for the banner and the other lines around the listing.
+  const instructionOf = (line) => vespinTables.lineFacts(lineBytes(line));
 
   // The operands of `instruction` that name a register or a bit: where each
-  // stands in its line's text, with the brackets or the "!" that vespin
-  // prints around the digits, and the name.
+  // stands in its line as printed, and the name.
   function namedOperands(instruction) {
     const named = [];
     for (const operand of instruction ? instruction.operands : []) {
-      const name = registerNames.of(operand.role, operand.address);
-      if (!name) continue;
-      const start = textColumn + operand.offset;
-      named.push({ from: start - 1, to: start + operand.length + (operand.role === 'direct' ? 1 : 0), name });
+      const name = vespinTables.registerName(operand.role, operand.address);
+      if (name) named.push({ from: operand.shownFrom, to: operand.shownTo, name });
     }
     return named;
   }
 
   // The address of a listing line, or -1 for the lines around the listing.
   function lineAddress(line) {
-    const bytes = lineBytes(line);
-    if (bytes.length < 6 || bytes[4] !== 32 || bytes[5] !== 32) return -1;
-    return hexAt(bytes, 0, 4);
+    const instruction = instructionOf(line);
+    return instruction ? instruction.address : -1;
   }
 
   return {
     start, current, clear, addBlock, toolEnded, complete, lineCount, lineStart, lineEnd, bytesBetween,
-    lineBytes, lineText, instructionOf, namedOperands, lineAddress, textColumn,
+    lineBytes, lineText, instructionOf, namedOperands, lineAddress,
   };
 })();

@@ -3,7 +3,10 @@
 // scale; wheel and keys then move by the listing's own pixels, so a step is
 // still a line or a page. The current line is where the keyboard acts; it
 // is marked, and exposed as the row that is current.
-const listingView = (() => {
+import { byId, hex4 } from './formats.js';
+import { listingStore } from './listing_store.js';
+import { selection } from './selection.js';
+export const listingView = (() => {
   const region = byId('listing');
   const spacer = byId('listing-spacer');
   const rowsBox = byId('listing-rows');
@@ -64,8 +67,7 @@ const listingView = (() => {
     const pieces = [];
     for (const operand of instruction.operands) {
       if (operand.role !== 'code') continue;
-      const from = listingStore.textColumn + operand.offset;
-      pieces.push({ from, to: from + operand.length, target: operand.address });
+      pieces.push({ from: operand.from, to: operand.to, target: operand.address });
     }
     pieces.push(...listingStore.namedOperands(instruction));
     pieces.sort((a, b) => a.from - b.from);

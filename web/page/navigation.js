@@ -1,6 +1,9 @@
 // Going to a line: by address, by line number, by a jump target's link, and
 // Back to where the user was before each of those jumps.
-const listingNavigation = (() => {
+import { byId, count, hex4 } from './formats.js';
+import { listingStore } from './listing_store.js';
+import { listingView } from './listing_view.js';
+export const listingNavigation = (() => {
   const addressInput = byId('address');
   const lineInput = byId('line');
   const backButton = byId('back');

@@ -1,6 +1,12 @@
 // The listing's keyboard and pointer: the current line, selecting lines,
 // copying them, following links and going back. The other controls belong
 // to the modules of their jobs.
+import './listing_run.js';
+import './converter.js';
+import { listingStore } from './listing_store.js';
+import { listingView } from './listing_view.js';
+import { selection } from './selection.js';
+import { listingNavigation } from './navigation.js';
 (() => {
   const { region, rowsBox } = listingView;
 

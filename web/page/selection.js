@@ -1,7 +1,10 @@
 // The selected lines and copying them. The selection is of lines, not of row
 // elements: from `anchor` to `focus`, either way round, or none when anchor
 // is -1.
-const selection = (() => {
+import { byId, count, textDecoder } from './formats.js';
+import { listingStore } from './listing_store.js';
+import { listingView } from './listing_view.js';
+export const selection = (() => {
   const copyButton = byId('copy-lines');
   const status = byId('listing-status');
   const state = { anchor: -1, focus: -1 };

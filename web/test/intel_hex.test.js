@@ -2,15 +2,13 @@
 // order, the limit, and every refusal with its message.
 'use strict';
 const assert = require('node:assert/strict');
-const { test } = require('node:test');
-const intelHex = require('../intel_hex');
+const { before, test } = require('node:test');
+const { record } = require('./hex_records');
 
-// A record with its checksum: type, 16-bit offset and data bytes.
-function record(type, offset, data = []) {
-  const bytes = [data.length, offset >> 8, offset & 0xff, type, ...data];
-  const sum = bytes.reduce((a, b) => a + b, 0);
-  return `:${[...bytes, (0x100 - (sum & 0xff)) & 0xff].map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join('')}`;
-}
+// The reader is an ES module of the page.
+let intelHex;
+before(async () => { ({ intelHex } = await import('../page/intel_hex.js')); });
+
 const end = record(1, 0);
 const read = (...lines) => intelHex.read(Buffer.from(lines.join('\r\n') + '\r\n', 'latin1'));
 const image = (...lines) => {

@@ -13,6 +13,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 const harness = require('./harness');
+const { record } = require('./hex_records');
 
 const pagePath = path.resolve(process.env.PAGE || '');
 const vespin = path.resolve(process.env.VESPIN || '');
@@ -244,12 +245,6 @@ describe('Intel HEX by name, read strictly', () => {
     fs.writeFileSync(image(name), lines.map((l) => `${l}\r\n`).join(''));
     return image(name);
   };
-  const record = (type, offset, data) => {
-    const bytes = [data.length, offset >> 8, offset & 0xff, type, ...data];
-    const sum = bytes.reduce((a, b) => a + b, 0);
-    return `:${[...bytes, (0x100 - (sum & 0xff)) & 0xff].map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join('')}`;
-  };
-
   test('a raw image that looks like Intel HEX is listed as its bytes; .HEX and .ihx in any case are read as HEX', async () => {
     const raw = image('colon.bin');
     fs.writeFileSync(raw, Buffer.from(':10000000000102030405060708090A0B0C0D0E0F78\r\n', 'latin1'));
@@ -332,7 +327,29 @@ test('Find counts a 16 MiB listing, which copies whole; 24 MiB are too many to c
   const big = image('random-16m.bin');
   fs.writeFileSync(big, harness.pseudoRandomBytes(16 << 20, 8051));
   const expected = await nativeMatchCount(big, 'movx a,@dptr');
+  // The progress shown while it lists rises from 0 to 100 % and never
+  // passes 100, in the bar and in the status.
+  await page.evaluate(() => {
+    window.progressSeen = [];
+    const bar = document.getElementById('listing-progress');
+    new MutationObserver(() => window.progressSeen.push(`bar ${bar.value}`))
+      .observe(bar, { attributes: true, attributeFilter: ['value'] });
+    const status = document.getElementById('listing-status');
+    new MutationObserver(() => {
+      const read = /: (\d+)% read/.exec(status.textContent);
+      if (read) window.progressSeen.push(`status ${read[1]}`);
+    }).observe(status, { childList: true, characterData: true, subtree: true });
+  });
   await listThroughPage(big, 120000);
+  const progressSeen = await page.evaluate(() => window.progressSeen);
+  for (const shown of ['bar', 'status']) {
+    const values = progressSeen.filter((v) => v.startsWith(shown)).map((v) => Number(v.split(' ')[1]));
+    t.diagnostic(`${shown} progress: ${values.join(' ')}`);
+    assert.ok(values.length >= 2, `the ${shown} showed no progress: ${values.join(' ')}`);
+    assert.ok(values.every((v, i) => v >= 0 && v <= 100 && (i === 0 || v >= values[i - 1])),
+              `the ${shown}'s progress does not rise within 0 to 100: ${values.join(' ')}`);
+    assert.equal(values.at(-1), 100, `the ${shown}'s progress ends short of 100: ${values.join(' ')}`);
+  }
   const listedBytes = Number((await listingStatus()).match(/([\d,]+) bytes$/)[1].replace(/,/g, ''));
   const largestGap = await harness.watchTimerGap(page);
   const started = Date.now();

@@ -2,8 +2,7 @@
 // disassembler: each data byte at its address, the gaps 00h, from address 0
 // to the last byte written. A file is read as Intel HEX by its name alone.
 // Runs in the tool worker and the page, and in node for its tests.
-'use strict';
-const intelHex = (() => {
+export const intelHex = (() => {
   // Larger images would not fit a listing into the page's memory.
   const largestImage = 64 << 20;
 
@@ -114,4 +113,3 @@ const intelHex = (() => {
 
   return Object.freeze({ read, isIntelHexName, largestImage });
 })();
-if (typeof module === 'object') module.exports = intelHex;
