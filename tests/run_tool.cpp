@@ -82,7 +82,12 @@ std::string setting(const char *name, const char *fallback) {
 
 // The path of the build of `tool` under test.
 std::string path_under_test(Tool tool) {
-    return tool == Tool::vespin ? setting("VESPIN_UNDER_TEST", VESPIN_PATH) : setting("PLOVAN_UNDER_TEST", PLOVAN_PATH);
+    switch (tool) {
+    case Tool::vespin: return setting("VESPIN_UNDER_TEST", VESPIN_PATH);
+    case Tool::plovan: return setting("PLOVAN_UNDER_TEST", PLOVAN_PATH);
+    case Tool::vespin_source: return setting("VESPIN_SOURCE_UNDER_TEST", VESPIN_SOURCE_PATH);
+    }
+    return "";
 }
 
 // The program that starts `program` with `args` through the launcher, and
@@ -237,7 +242,7 @@ std::string asan_options_with(const std::string &options) {
 
 bool testing_built_tools() {
     return launcher_command().empty() && path_under_test(Tool::vespin) == VESPIN_PATH &&
-           path_under_test(Tool::plovan) == PLOVAN_PATH;
+           path_under_test(Tool::plovan) == PLOVAN_PATH && path_under_test(Tool::vespin_source) == VESPIN_SOURCE_PATH;
 }
 
 bool windows_host() { return setting("TOOL_HOST", "") == "windows"; }

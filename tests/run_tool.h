@@ -21,7 +21,8 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
 
 // The builds of the tools that the end-to-end tests judge. By default the
 // ones built with the tests, started directly; at run time
-//   VESPIN_UNDER_TEST, PLOVAN_UNDER_TEST  name other builds of the tools,
+//   VESPIN_UNDER_TEST, PLOVAN_UNDER_TEST, VESPIN_SOURCE_UNDER_TEST  name
+//                  other builds of the tools,
 //   TOOL_LAUNCHER  a command, split at spaces, that starts them ("wine",
 //                  "qemu-s390x -L /usr/s390x-linux-gnu"),
 //   TOOL_HOST      "windows" for Windows builds, whose standard output is a
@@ -42,7 +43,7 @@ ToolRun run_tool(const std::string &executable, const std::vector<std::string> &
 //   TOOL_LOCALES   a folder of compiled locales (LOCPATH) that holds
 //                  de_DE.UTF-8 and ru_RU.UTF-8, in which wine's code pages
 //                  are 1252 and 850, and 1251 and 866.
-enum class Tool { vespin, plovan };
+enum class Tool { vespin, plovan, vespin_source };
 
 // The build of `tool` named by VESPIN_ANSI_UNDER_TEST or
 // PLOVAN_ANSI_UNDER_TEST; empty when it is not set.

@@ -1,0 +1,68 @@
+// vespin-source's records and steps: the image and what the user says of
+// it, the map of what is code, and the source text.
+#ifndef VESPIN_SOURCE_WRITER_H
+#define VESPIN_SOURCE_WRITER_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// The largest image: the 8051's 64 KiB of program memory.
+constexpr std::size_t largest_image = 0x10000;
+
+// A name given to an address, and where it was given.
+struct GivenName {
+    std::string name;
+    int line;  // of the control file; 0 for none
+};
+
+// Everything the command line and the control file say.
+struct SourceRequest {
+    std::string image_name;  // as given
+    std::vector<std::uint8_t> image;
+    bool vectors = true;
+    std::vector<std::uint32_t> entries;              // --entry and control entries
+    std::map<std::uint32_t, GivenName> entry_names;  // entry ADDR NAME
+    std::map<std::uint32_t, GivenName> labels;       // label ADDR NAME
+    std::map<std::uint32_t, std::vector<std::string>> comments;
+    std::map<std::uint32_t, std::uint32_t> word_tables;  // start and entry count
+};
+
+// Ends the run: "vespin-source: " and `message` on standard error, nothing
+// on standard output.
+[[noreturn]] void fail(int status, const std::string &message);
+
+// Reads the arguments, the image and the control file; fails with status
+// 2 for a fault of the command line, 1 for a fault of a file or a value.
+SourceRequest read_request(int argc, char **argv);
+
+// A name that the user may give: a valid as31 symbol that as31 does not
+// reserve and that no generated name could be but `address`'s own; else
+// why not.
+std::string name_fault(const std::string &name, std::uint32_t address);
+
+// The vector's name at `address`, or "" when no vector starts there.
+const char *vector_name(std::uint32_t address);
+
+// The vector addresses, in order.
+extern const std::uint32_t vector_addresses[7];
+
+// What each byte of the image is: the start of an instruction that the
+// code rule reaches, or data.
+struct CodeMap {
+    std::vector<bool> instruction_start;
+    std::vector<bool> in_word_table;
+};
+
+// Follows the code rule from the request's starting points.
+CodeMap trace_code(const SourceRequest &request);
+
+// The source text of the image, and whether the byte at FFFF was left out.
+struct SourceText {
+    std::string text;
+    bool last_byte_left_out;
+};
+SourceText write_source(const SourceRequest &request, const CodeMap &code);
+
+#endif
