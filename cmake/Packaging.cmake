@@ -19,12 +19,16 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_CONTACT "vespin and plovan maintainers <maintainers@vespin-plovan.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "8051 disassembler and DOS executable to ROM image converter")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Two command-line tools for people who build firmware that runs from
+  "Command-line tools for people who build firmware that runs from
 read-only memory.
 
 vespin lists a raw 8051 (MCS-51) program memory image, one line per
 instruction: the address, the bytes in hexadecimal, the same bytes as
 characters and the instruction text.
+
+vespin-source writes 8051 source of such an image that the as31 assembler
+assembles back into the same bytes, with labels, cross references, SFR and
+bit names, and code told from data by what the entry points reach.
 
 plovan turns a DOS executable without relocation items into an image for a
 read-only memory of 0.5 to 32 kilobytes, as a raw binary file or as an Intel

@@ -1,6 +1,6 @@
 # The Windows package: `cpack -G ZIP` in the build folder makes
-# vespin-plovan-<version>-win64.zip, a folder of that name holding both
-# programs, the license, the Windows README, both manual pages as HTML and
+# vespin-plovan-<version>-win64.zip, a folder of that name holding the
+# three programs, the license, the Windows README, their manual pages as HTML and
 # the two samples that the README's examples use.
 # The programs install to the folder's top (CMAKE_INSTALL_BINDIR is "."
 # for this host) and the pages are rendered by mandoc, with man/windows.roff
@@ -8,7 +8,7 @@
 find_program(MANDOC_PROGRAM mandoc REQUIRED)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/version_info.rc.in ${windows_resources}/version_info.rc @ONLY)
 set(windows_pages)
-foreach(page vespin plovan)
+foreach(page vespin plovan vespin-source)
   set(html ${PROJECT_BINARY_DIR}/${page}.html)
   set(source ${PROJECT_SOURCE_DIR}/man/${page}.1)
   add_custom_command(OUTPUT ${html}

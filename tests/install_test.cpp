@@ -14,7 +14,7 @@ namespace {
 
 const std::string source_dir = SOURCE_DIR;
 const std::string build_dir = BUILD_DIR;
-const std::vector<std::string> manual_pages = {"vespin", "plovan"};
+const std::vector<std::string> manual_pages = {"vespin", "plovan", "vespin-source"};
 
 std::string page_source(const std::string &tool) { return source_dir + "/man/" + tool + ".1"; }
 
@@ -134,6 +134,7 @@ void expect_same_runs_as_build_tree(const std::string &bin_dir,
     const std::string blink = source_dir + "/examples/blink.bin";
     const Case cases[] = {
         {"vespin", VESPIN_PATH, blink, "blink.bin", {"blink.bin"}, {"blink.bin"}},
+        {"vespin-source", VESPIN_SOURCE_PATH, blink, "blink.bin", {"blink.bin"}, {"blink.bin"}},
         {"plovan", PLOVAN_PATH, SAMPLE_EXE_PATH, "OPTROM.EXE", {"optrom", "8"},
          {"OPTROM.EXE", "OPTROM.ROM"}},
         {"plovan", PLOVAN_PATH, SAMPLE_EXE_PATH, "OPTROM.EXE", {"optrom", "8", "/a"},
@@ -166,9 +167,11 @@ TEST(CmakeInstall, PutsToolsUnderBinAndPagesUnderShareMan) {
     EXPECT_EQ(list_tree(prefix.path()), (std::vector<std::string>{
                                             "bin/plovan",
                                             "bin/vespin",
+                                            "bin/vespin-source",
                                             "share/doc/vespin-plovan/changelog",
                                             "share/doc/vespin-plovan/copyright",
                                             "share/man/man1/plovan.1",
+                                            "share/man/man1/vespin-source.1",
                                             "share/man/man1/vespin.1",
                                         }));
     for (const std::string &tool : manual_pages) {
@@ -231,6 +234,7 @@ const std::vector<std::string> package_layout = {
     "drwxr-xr-x root/root ./usr/bin/",
     "-rwxr-xr-x root/root ./usr/bin/plovan",
     "-rwxr-xr-x root/root ./usr/bin/vespin",
+    "-rwxr-xr-x root/root ./usr/bin/vespin-source",
     "drwxr-xr-x root/root ./usr/share/",
     "drwxr-xr-x root/root ./usr/share/doc/",
     "drwxr-xr-x root/root ./usr/share/doc/vespin-plovan/",
@@ -239,6 +243,7 @@ const std::vector<std::string> package_layout = {
     "drwxr-xr-x root/root ./usr/share/man/",
     "drwxr-xr-x root/root ./usr/share/man/man1/",
     "-rw-r--r-- root/root ./usr/share/man/man1/plovan.1.gz",
+    "-rw-r--r-- root/root ./usr/share/man/man1/vespin-source.1.gz",
     "-rw-r--r-- root/root ./usr/share/man/man1/vespin.1.gz",
 };
 

@@ -163,18 +163,20 @@ TEST(ReadmeCommands, SetUpCommandsBuildListAndTest) {
 TEST(ReadmeCommands, SessionsGiveWhatTheyShow) {
     const std::string readme = read_readme();
     TempDir dir;
-    for (const char *folder : {"examples", "build", "build/examples", "build/disassembler", "build/rom_converter"})
+    for (const char *folder :
+         {"examples", "build", "build/examples", "build/disassembler", "build/rom_converter", "build/source_writer"})
         ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0777), 0) << folder;
     std::string image, sample;
     ASSERT_TRUE(read_file(source_dir + "/examples/blink.bin", image));
     ASSERT_TRUE(write_file(dir.file("examples/blink.bin"), image));
     ASSERT_TRUE(read_file(BUILD_DIR "/examples/OPTROM.EXE", sample));
     ASSERT_TRUE(write_file(dir.file("build/examples/OPTROM.EXE"), sample));
-    for (const char *tool : {"disassembler/vespin", "rom_converter/plovan"})
+    for (const char *tool : {"disassembler/vespin", "rom_converter/plovan", "source_writer/vespin-source"})
         ASSERT_EQ(symlink((std::string(BUILD_DIR) + "/" + tool).c_str(), dir.file(std::string("build/") + tool).c_str()),
                   0);
     const std::vector<std::string> environment = {"PATH=" + dir.file("build/disassembler") + ":" +
-                                                  dir.file("build/rom_converter") + ":/usr/bin:/bin"};
+                                                  dir.file("build/rom_converter") + ":" +
+                                                  dir.file("build/source_writer") + ":/usr/bin:/bin"};
 
     int sessions = 0;
     for (std::size_t start = readme.find("```\n$ "); start != std::string::npos;
@@ -204,7 +206,7 @@ TEST(ReadmeCommands, SessionsGiveWhatTheyShow) {
             EXPECT_TRUE(matches_shown(lines_of(output), 0, shown, 0)) << output;
         }
     }
-    EXPECT_EQ(sessions, 2) << "a session of vespin and one of plovan";
+    EXPECT_EQ(sessions, 3) << "a session of vespin, one of vespin-source and one of plovan";
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ std::vector<std::string> readme_examples(const std::string &readme) {
             examples.push_back(batch);
             continue;
         }
-        for (const char *command : {"vespin ", "plovan ", "set "})
+        for (const char *command : {"vespin ", "vespin-source ", "plovan ", "set "})
             if (line.rfind(command, 0) == 0) examples.push_back("@echo off\r\n" + line + "\r\n");
     }
     return examples;
@@ -160,8 +160,9 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
     const std::string folder = dir.file(folder_name);
     EXPECT_EQ(list_tree(folder),
               (std::vector<std::string>{"LICENSE.txt", "OPTROM.EXE", "README.txt", "blink.bin", "plovan.exe",
-                                        "plovan.html", "vespin.exe", "vespin.html"}));
-    for (const char *page : {"vespin", "plovan"}) {
+                                        "plovan.html", "vespin-source.exe", "vespin-source.html", "vespin.exe",
+                                        "vespin.html"}));
+    for (const char *page : {"vespin", "plovan", "vespin-source"}) {
         std::string html;
         ASSERT_TRUE(read_file(folder + "/" + page + ".html", html)) << page;
         EXPECT_NE(html.find("<html"), std::string::npos) << page;
@@ -232,7 +233,7 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
 
     // Every example of the README and of the pages runs as written.
     expect_examples_run("README.txt", readme_examples(readme), zip, folder_name, unzip);
-    for (const char *page : {"vespin.html", "plovan.html"}) {
+    for (const char *page : {"vespin.html", "plovan.html", "vespin-source.html"}) {
         std::string html;
         ASSERT_TRUE(read_file(folder + "/" + page, html));
         expect_examples_run(page, page_examples(html), zip, folder_name, unzip);
@@ -247,7 +248,8 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
     const std::string copyright = banner.substr(second_line, banner.find("\r\n", second_line) - second_line);
     const std::pair<const char *, const char *> programs[] = {
         {"vespin.exe", "vespin, 8051 (MCS-51) disassembler"},
-        {"plovan.exe", "plovan, DOS executable to ROM image converter"}};
+        {"plovan.exe", "plovan, DOS executable to ROM image converter"},
+        {"vespin-source.exe", "vespin-source, 8051 source writer for as31"}};
     for (const auto &program : programs) {
         SCOPED_TRACE(program.first);
         ToolRun version = run_tool(wrestool, {"-x", "--raw", "--type=16", folder + "/" + program.first});
@@ -272,7 +274,7 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
         // The manifest's identity carries the same version, in four parts.
         ToolRun manifest = run_tool(wrestool, {"-x", "--raw", "--type=24", folder + "/" + program.first});
         ASSERT_EQ(manifest.exit_status, 0);
-        const std::string name = std::string(program.first).substr(0, 6);
+        const std::string name = std::string(program.first).substr(0, std::string(program.first).size() - 4);
         EXPECT_NE(manifest.stdout_bytes.find("name=\"" + name + "\" version=\"" VESPIN_VERSION ".0\""),
                   std::string::npos)
             << manifest.stdout_bytes;
