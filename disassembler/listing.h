@@ -49,6 +49,20 @@ enum class Flow : std::uint8_t {
     reserved,            // A5h: no instruction
 };
 
+// Where the value of each operand comes from, worked out from the row's
+// kinds and sources when the tool is built.
+enum class OperandValue : std::uint8_t {
+    none,           // a named register
+    low_bits,       // Rn: opcode AND 7
+    low_bit,        // @Ri: opcode AND 1
+    second,         // the second byte
+    third,          // the third byte
+    word,           // second and third bytes, high byte first
+    relative_second,  // next instruction + signed second byte
+    relative_third,   // next instruction + signed third byte
+    page,           // opcode bits 7..5 and the second byte, in the next instruction's page
+};
+
 // A row as the instruction set's manual reads: length, template and where each of
 // the template's values comes from, in the template's order; then what the
 // instruction is: mnemonic, operands in the manual's order (destination
@@ -62,6 +76,7 @@ struct OpcodeEntry {
     std::uint8_t kind_count;      // 0 to 3
     OperandKind kinds[3];
     Flow flow;
+    OperandValue values[3];  // of each of `kinds`, filled in from them
 };
 
 // How many of the template's values an operand of `kind` takes, in the

@@ -62,7 +62,7 @@ struct TableRow {
 
 constexpr TableRow row(int opcode, std::uint8_t length, const char *text, std::initializer_list<OperandSource> sources,
                        const char *mnemonic, std::initializer_list<OperandKind> kinds, Flow flow) {
-    TableRow r{opcode, {length, text, 0, {}, mnemonic, 0, {}, flow}};
+    TableRow r{opcode, {length, text, 0, {}, mnemonic, 0, {}, flow, {}}};
     for (OperandSource s : sources) {
         if (r.entry.operand_count < 3) r.entry.operands[r.entry.operand_count] = s;
         if (r.entry.operand_count < 4) ++r.entry.operand_count;
@@ -409,9 +409,34 @@ constexpr bool no_misplaced_row() {
 }
 static_assert(no_misplaced_row<Opcode(first_misplaced_row())>());
 
+// Where each operand's value comes from: its kind, and the source of the
+// first template value that it takes.
+constexpr void fill_values(OpcodeEntry &e) {
+    int used = 0;
+    for (int k = 0; k < e.kind_count && k < 3; ++k) {
+        const OperandSource source = used < e.operand_count && used < 3 ? e.operands[used] : reg;
+        OperandValue value = OperandValue::none;
+        switch (e.kinds[k]) {
+        case OperandKind::register_n: value = OperandValue::low_bits; break;
+        case OperandKind::indirect_r: value = OperandValue::low_bit; break;
+        case OperandKind::immediate16:
+        case OperandKind::code_address16: value = OperandValue::word; break;
+        case OperandKind::relative: value = source == rel3 ? OperandValue::relative_third : OperandValue::relative_second; break;
+        case OperandKind::page_address11: value = OperandValue::page; break;
+        default:
+            if (values_taken(e.kinds[k]) == 1) value = source == byte3 ? OperandValue::third : OperandValue::second;
+        }
+        e.values[k] = value;
+        used += values_taken(e.kinds[k]);
+    }
+}
+
 constexpr std::array<OpcodeEntry, 256> entries_of(const std::array<TableRow, 256> &rows) {
     std::array<OpcodeEntry, 256> entries{};
-    for (std::size_t opcode = 0; opcode < 256; ++opcode) entries[opcode] = rows[opcode].entry;
+    for (std::size_t opcode = 0; opcode < 256; ++opcode) {
+        entries[opcode] = rows[opcode].entry;
+        fill_values(entries[opcode]);
+    }
     return entries;
 }
 constexpr std::array<OpcodeEntry, 256> opcode_table = entries_of(table_rows);

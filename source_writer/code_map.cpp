@@ -17,16 +17,16 @@ constexpr int jump_table_reach = 3;
 class Tracer {
 public:
     explicit Tracer(const SourceRequest &request)
-        : image_(request.image), queued_(request.image.size(), false) {
-        map_.instruction_start.assign(image_.size(), false);
-        map_.in_word_table.assign(image_.size(), false);
+        : image_(request.image), queued_(request.image.size(), 0) {
+        map_.instruction_start.assign(image_.size(), 0);
+        map_.in_word_table.assign(image_.size(), 0);
         for (const auto &[start, count] : request.word_tables)
-            for (std::uint32_t at = start; at < start + 2 * count; ++at) map_.in_word_table[at] = true;
+            for (std::uint32_t at = start; at < start + 2 * count; ++at) map_.in_word_table[at] = 1;
     }
 
     void add(std::uint32_t address) {
         if (address >= image_.size() || queued_[address]) return;
-        queued_[address] = true;
+        queued_[address] = 1;
         work_.push_back(address);
     }
 
@@ -57,10 +57,10 @@ private:
         if (!decode_at(address, decoded)) {
             // An instruction that the end of the image cuts is shown as such,
             // in data; one that runs into a table of words is not.
-            if (!map_.in_word_table[address]) map_.instruction_start[address] = true;
+            if (!map_.in_word_table[address]) map_.instruction_start[address] = 1;
             return;
         }
-        map_.instruction_start[address] = true;
+        map_.instruction_start[address] = 1;
         const std::uint32_t next = address + decoded.length;
         std::uint32_t target = image_.size();
         for (int i = 0; i < decoded.operand_count; ++i) {
@@ -105,7 +105,7 @@ private:
     }
 
     const std::vector<std::uint8_t> &image_;
-    std::vector<bool> queued_;
+    std::vector<std::uint8_t> queued_;
     std::vector<std::uint32_t> work_;
     CodeMap map_;
 };

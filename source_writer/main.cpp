@@ -7,13 +7,37 @@
 
 #include "source_writer.h"
 
+namespace {
+
+SourceOutput output;
+
+}  // namespace
+
+SourceOutput &SourceOutput::append_long(const char *text, std::size_t length) {
+    flush();
+    if (length <= sizeof block_) return append(text, length);
+    if (std::fwrite(text, 1, length, stdout) != length)
+        fail(1, std::string("cannot write the source: ") + std::strerror(errno));
+    return *this;
+}
+
+void SourceOutput::flush() {
+    if (std::fwrite(block_, 1, used_, stdout) != used_)
+        fail(1, std::string("cannot write the source: ") + std::strerror(errno));
+    used_ = 0;
+}
+
+void SourceOutput::finish() {
+    flush();
+    if (std::fflush(stdout) != 0 || std::fclose(stdout) != 0)
+        fail(1, std::string("cannot write the source: ") + std::strerror(errno));
+}
+
 int main(int argc, char **argv) {
     const SourceRequest request = read_request(argc, argv);
-    const SourceText source = write_source(request, trace_code(request));
-    if (std::fwrite(source.text.data(), 1, source.text.size(), stdout) != source.text.size() ||
-        std::fflush(stdout) != 0 || std::fclose(stdout) != 0)
-        fail(1, std::string("cannot write the source: ") + std::strerror(errno));
-    if (source.last_byte_left_out)
+    const bool left_out = write_source(request, trace_code(request), output);
+    output.finish();
+    if (left_out)
         std::fputs("vespin-source: warning: the byte at FFFF is written as a comment, since as31 cannot place "
                    "a byte there\n",
                    stderr);

@@ -21,102 +21,111 @@ constexpr std::size_t longest_string = 64;
 // Addresses per line of cross references.
 constexpr std::size_t references_per_line = 8;
 
-std::string hex(std::uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, unsigned(value));
-    return text;
-}
-std::string number(std::uint32_t value, int digits) { return "0x" + hex(value, digits); }
+constexpr char hex_digits[] = "0123456789ABCDEF";
 
-std::string lower(const char *text) {
+void append_hex(SourceOutput &out, std::uint32_t value, int digits) {
+    char text[8];
+    for (int i = 0; i < digits; ++i) text[i] = hex_digits[(value >> (4 * (digits - 1 - i))) & 15];
+    out.append(text, std::size_t(digits));
+}
+void append_number(SourceOutput &out, std::uint32_t value, int digits) {
+    char text[8] = {'0', 'x'};
+    for (int i = 0; i < digits; ++i) text[2 + i] = hex_digits[(value >> (4 * (digits - 1 - i))) & 15];
+    out.append(text, std::size_t(digits) + 2);
+}
+void append_decimal(SourceOutput &out, std::uint32_t value) {
+    char text[12];
+    int n = 0;
+    do {
+        text[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) out += text[--n];
+}
+void append_lower(SourceOutput &out, const char *text) {
+    char lower[16];
+    std::size_t n = 0;
+    for (; *text != '\0' && n < sizeof lower; ++text) lower[n++] = char(*text >= 'A' && *text <= 'Z' ? *text - 'A' + 'a' : *text);
+    out.append(lower, n);
+}
+// The address comment that ends a line: a tab, "; " and four digits.
+void append_address_comment(SourceOutput &out, std::uint32_t address) {
+    const char text[7] = {'\t', ';', ' ', hex_digits[address >> 12 & 15], hex_digits[address >> 8 & 15],
+                          hex_digits[address >> 4 & 15], hex_digits[address & 15]};
+    out.append(text, sizeof text);
+}
+
+std::string printable(const std::string &text) {
     std::string out;
-    for (; *text != '\0'; ++text) out += char(*text >= 'A' && *text <= 'Z' ? *text - 'A' + 'a' : *text);
+    for (char c : text) out += (unsigned char)(c) < 0x20 || c == 0x7f ? '?' : c;
     return out;
 }
 
-enum class LineKind { instruction, odd_code, word, data };
+// What a line of the source holds, at its first address.
+enum class LineKind : std::uint8_t { none, instruction, reserved, cut_by_end, cut_by_limit, word, data };
 
-// A line of the source: what it holds and the bytes it covers.
-struct Line {
-    LineKind kind;
-    std::uint32_t address;
-    std::uint32_t length;
-    std::string why;  // for odd_code: why the code is written as bytes
-};
+// Where an address's name comes from, in the order in which they win.
+enum class NameKind : std::uint8_t { none, label, entry_name, vector, entry, code, data };
 
 class Writer {
 public:
     Writer(const SourceRequest &request, const CodeMap &code)
         : request_(request), code_(code), image_(request.image),
           limit_(std::min<std::uint32_t>(std::uint32_t(request.image.size()), as31_address_limit)),
-          line_start_(limit_, false), covered_by_(limit_, 0) {}
+          kind_(limit_, LineKind::none), length_(limit_, 0), covered_by_(limit_, 0), name_kind_(limit_, NameKind::none) {}
 
-    SourceText write() {
+    bool write(SourceOutput &out) {
         lay_out_code_and_words();
-        find_references();
+        sort_references();
         lay_out_data();
         name_addresses();
-        std::string out = "; " + printable(request_.image_name) + ": " + std::to_string(image_.size()) +
-                          " bytes, as vespin-source writes them for as31\n\t.org 0x0000\n";
-        for (const Line &line : lines_) put_line(out, line);
+        out += "; " + printable(request_.image_name) + ": " + std::to_string(image_.size()) +
+               " bytes, as vespin-source writes them for as31\n\t.org 0x0000\n";
+        for (std::uint32_t p = 0; p < limit_; p += length_[p]) put_line(out, p);
         const bool left_out = image_.size() > as31_address_limit;
-        if (left_out)
-            out += "; FFFF: " + number(image_[as31_address_limit], 2) +
-                   " is left out: as31 cannot place a byte at FFFF\n";
-        return {out, left_out};
+        if (left_out) {
+            out += "; FFFF: ";
+            append_number(out, image_[as31_address_limit], 2);
+            out += " is left out: as31 cannot place a byte at FFFF\n";
+        }
+        return left_out;
     }
 
 private:
-    static std::string printable(const std::string &text) {
-        std::string out;
-        for (char c : text) out += (unsigned char)(c) < 0x20 || c == 0x7f ? '?' : c;
-        return out;
-    }
-
     std::uint8_t byte(std::uint32_t address) const { return address < image_.size() ? image_[address] : 0; }
     DecodedInstruction decoded_at(std::uint32_t address) const {
         return decode_instruction(std::uint16_t(address), byte(address), byte(address + 1), byte(address + 2));
     }
 
-    bool word_item(std::uint32_t address) const {
-        for (const auto &[start, count] : request_.word_tables)
-            if (address >= start && address < start + 2 * count) return (address - start) % 2 == 0;
-        return false;
-    }
-
-    void add_structural(LineKind kind, std::uint32_t address, std::uint32_t length, const std::string &why = "") {
-        structural_[address] = {kind, address, length, why};
-        line_start_[address] = true;
-        for (std::uint32_t at = address; at < address + length; ++at) covered_by_[at] = address;
+    void start_line(LineKind kind, std::uint32_t address, std::uint32_t length) {
+        kind_[address] = kind;
+        length_[address] = std::uint16_t(length);
+        for (std::uint32_t at = address; at < address + length; ++at) covered_by_[at] = std::uint16_t(address);
     }
 
     // Instructions, the code written as bytes, and the tables of words; the
     // rest is data. Of two instructions that overlap the lower is listed.
     void lay_out_code_and_words() {
-        data_.assign(limit_, false);
+        std::vector<std::uint8_t> word_item(limit_, 0);
+        for (const auto &[start, count] : request_.word_tables)
+            for (std::uint32_t at = start; at < start + 2 * count && at + 2 <= limit_; at += 2) word_item[at] = 1;
         for (std::uint32_t p = 0; p < limit_;) {
             if (code_.instruction_start[p]) {
                 const DecodedInstruction d = decoded_at(p);
-                const std::string name = d.mnemonic;
-                if (d.flow == Flow::reserved) {
-                    add_structural(LineKind::odd_code, p, 1, "A5h is no instruction");
-                    p += 1;
-                } else if (p + d.length > image_.size()) {
-                    add_structural(LineKind::odd_code, p, std::min(std::uint32_t(image_.size()), limit_) - p,
-                                   name + " cut by the end of the image");
-                    p = limit_;
-                } else if (p + d.length > limit_) {
-                    add_structural(LineKind::odd_code, p, limit_ - p, name + " reaching FFFF, where as31 places no byte");
-                    p = limit_;
-                } else {
-                    add_structural(LineKind::instruction, p, d.length);
-                    p += d.length;
-                }
-            } else if (word_item(p) && p + 2 <= limit_) {
-                add_structural(LineKind::word, p, 2);
+                const std::uint32_t end = std::min(p + d.length, limit_);
+                const LineKind kind = d.flow == Flow::reserved            ? LineKind::reserved
+                                      : p + d.length > image_.size()      ? LineKind::cut_by_end
+                                      : p + d.length > limit_             ? LineKind::cut_by_limit
+                                                                          : LineKind::instruction;
+                start_line(kind, p, end - p);
+                if (kind == LineKind::instruction) refer_from_instruction(d, p);
+                p = end;
+            } else if (word_item[p]) {
+                start_line(LineKind::word, p, 2);
+                refer(std::uint32_t(image_[p]) << 8 | image_[p + 1], p);
                 p += 2;
             } else {
-                data_[p] = true;
+                kind_[p] = LineKind::data;
                 ++p;
             }
         }
@@ -124,197 +133,224 @@ private:
 
     // A use at `from` of the address `target`, when it is one of the source.
     void refer(std::uint32_t target, std::uint32_t from) {
-        if (target < limit_) uses_[target].insert(from);
+        if (target < limit_) uses_.push_back({target, from});
     }
 
-    void find_references() {
-        for (const auto &[address, line] : structural_) {
-            if (line.kind == LineKind::word) {
-                refer(std::uint32_t(image_[address]) << 8 | image_[address + 1], address);
-                continue;
-            }
-            if (line.kind != LineKind::instruction) continue;
-            const DecodedInstruction d = decoded_at(address);
-            for (int i = 0; i < d.operand_count; ++i) {
-                const DecodedOperand &o = d.operands[i];
-                if (o.kind == OperandKind::relative || o.kind == OperandKind::page_address11 ||
-                    o.kind == OperandKind::code_address16 || o.kind == OperandKind::immediate16)
-                    refer(o.kind == OperandKind::immediate16 ? o.value : o.target, address);
-            }
+    void refer_from_instruction(const DecodedInstruction &d, std::uint32_t address) {
+        for (int i = 0; i < d.operand_count; ++i) {
+            const DecodedOperand &o = d.operands[i];
+            if (o.kind == OperandKind::relative || o.kind == OperandKind::page_address11 ||
+                o.kind == OperandKind::code_address16)
+                refer(o.target, address);
+            if (o.kind == OperandKind::immediate16) refer(o.value, address);
         }
     }
 
-    // Data runs break where a name or a comment stands.
-    void lay_out_data() {
-        std::set<std::uint32_t> breaks;
-        for (const auto &[address, users] : uses_) breaks.insert(address);
-        for (const auto &[address, given] : request_.labels) breaks.insert(address);
-        for (const auto &[address, given] : request_.entry_names) breaks.insert(address);
-        for (std::uint32_t address : request_.entries) breaks.insert(address);
-        for (const auto &[address, texts] : request_.comments) breaks.insert(address);
-        for (std::uint32_t p = 0; p < limit_;) {
-            if (!data_[p]) {
-                lines_.push_back(structural_.at(p));
-                p += structural_.at(p).length;
-                continue;
-            }
-            std::uint32_t end = p + 1;
-            while (end < limit_ && data_[end] && breaks.count(end) == 0) ++end;
-            lines_.push_back({LineKind::data, p, end - p, ""});
-            line_start_[p] = true;
-            for (std::uint32_t at = p; at < end; ++at) covered_by_[at] = p;
-            p = end;
-        }
+    // By target, each target's uses in ascending order as found.
+    void sort_references() {
+        std::stable_sort(uses_.begin(), uses_.end(),
+                         [](const Use &a, const Use &b) { return a.target < b.target; });
     }
 
     bool user_entry(std::uint32_t address) const {
         return std::find(request_.entries.begin(), request_.entries.end(), address) != request_.entries.end();
     }
 
+    // Data runs break where a name or a comment stands.
+    void lay_out_data() {
+        std::vector<std::uint8_t> breaks(limit_, 0);
+        for (const Use &use : uses_) breaks[use.target] = 1;
+        for (const auto &[address, given] : request_.labels)
+            if (address < limit_) breaks[address] = 1;
+        for (const auto &[address, given] : request_.entry_names)
+            if (address < limit_) breaks[address] = 1;
+        for (std::uint32_t address : request_.entries)
+            if (address < limit_) breaks[address] = 1;
+        for (const auto &[address, texts] : request_.comments)
+            if (address < limit_) breaks[address] = 1;
+        for (std::uint32_t p = 0; p < limit_;) {
+            if (kind_[p] != LineKind::data) {
+                p += length_[p];
+                continue;
+            }
+            std::uint32_t end = p + 1;
+            while (end < limit_ && kind_[end] == LineKind::data && !breaks[end]) ++end;
+            for (std::uint32_t at = p + 1; at < end; ++at) kind_[at] = LineKind::none;
+            start_line(LineKind::data, p, end - p);
+            p = end;
+        }
+    }
+
+    void name(std::uint32_t address) {
+        if (address >= limit_) return;
+        const std::uint32_t host = covered_by_[address];
+        if (name_kind_[host] != NameKind::none) return;
+        NameKind kind = kind_[host] == LineKind::data || kind_[host] == LineKind::word ? NameKind::data : NameKind::code;
+        if (request_.labels.count(host) != 0) kind = NameKind::label;
+        else if (request_.entry_names.count(host) != 0) kind = NameKind::entry_name;
+        else if (request_.vectors && *vector_name(host) != '\0' && kind == NameKind::code) kind = NameKind::vector;
+        else if (user_entry(host)) kind = NameKind::entry;
+        name_kind_[host] = kind;
+    }
+
     // A name for each address that something refers to or that the user
     // named: the label line's, the entry's, the vector's, or one made from
     // the address.
     void name_addresses() {
-        std::set<std::uint32_t> named;
-        for (const auto &[address, users] : uses_) named.insert(covered_by_[address]);
-        for (const auto &[address, given] : request_.labels) named.insert(covered_by_[address]);
-        for (const auto &[address, given] : request_.entry_names) named.insert(covered_by_[address]);
-        for (std::uint32_t address : request_.entries) named.insert(covered_by_[address]);
+        for (const Use &use : uses_) name(use.target);
+        for (const auto &[address, given] : request_.labels) name(address);
+        for (const auto &[address, given] : request_.entry_names) name(address);
+        for (std::uint32_t address : request_.entries) name(address);
         if (request_.vectors)
             for (std::uint32_t address : vector_addresses)
-                if (address < limit_ && line_start_[address] && !data_[address]) named.insert(address);
-        for (std::uint32_t address : named) names_[address] = name_of(address);
+                if (address < limit_ && covered_by_[address] == address && kind_[address] != LineKind::data &&
+                    kind_[address] != LineKind::word)
+                    name(address);
     }
 
-    std::string name_of(std::uint32_t address) const {
-        const auto label = request_.labels.find(address);
-        if (label != request_.labels.end()) return label->second.name;
-        const auto entry = request_.entry_names.find(address);
-        if (entry != request_.entry_names.end()) return entry->second.name;
-        const char *vector = request_.vectors ? vector_name(address) : "";
-        if (*vector != '\0' && !data_[address]) return vector;
-        if (user_entry(address)) return "entry_" + hex(address, 4);
-        return (data_[address] || structural_.at(address).kind == LineKind::word ? "D" : "L") + hex(address, 4);
+    void append_name(SourceOutput &out, std::uint32_t address) const {
+        switch (name_kind_[address]) {
+        case NameKind::label: out += request_.labels.at(address).name; return;
+        case NameKind::entry_name: out += request_.entry_names.at(address).name; return;
+        case NameKind::vector: out.append_text(vector_name(address)); return;
+        case NameKind::entry: out += "entry_"; break;
+        case NameKind::code: out += 'L'; break;
+        default: out += 'D'; break;
+        }
+        append_hex(out, address, 4);
     }
 
     // How the source names `target`: its label, a label and the distance
     // into its line, or a number.
-    std::string address_text(std::uint32_t target) const {
-        if (target >= limit_) return number(target, 4);
+    void append_address(SourceOutput &out, std::uint32_t target) const {
+        if (target >= limit_) return append_number(out, target, 4);
         const std::uint32_t host = covered_by_[target];
-        const std::string &name = names_.at(host);
-        return target == host ? name : name + "+" + std::to_string(target - host);
+        append_name(out, host);
+        if (target != host) {
+            out += '+';
+            append_decimal(out, target - host);
+        }
     }
 
     // A relative target as as31 takes it: target minus next, with no
     // modulo, so one across the wrap is a lap of 65,536 away.
-    std::string relative_text(std::uint32_t next, std::uint8_t displacement) const {
+    void append_relative(SourceOutput &out, std::uint32_t next, std::uint8_t displacement) const {
         const long value = long(next) + std::int8_t(displacement);
-        const std::uint32_t target = std::uint32_t(value & 0xFFFF);
-        std::string text = address_text(target);
-        if (value < 0) text += "-0x10000";
-        if (value > 0xFFFF) text += "+0x10000";
-        return text;
+        append_address(out, std::uint32_t(value & 0xFFFF));
+        if (value < 0) out += "-0x10000";
+        if (value > 0xFFFF) out += "+0x10000";
     }
 
-    std::string direct_text(std::uint32_t address) const {
+    void append_direct(SourceOutput &out, std::uint32_t address) const {
         const RegisterName *name = address >= 0x80 ? register_name(std::uint8_t(address)) : nullptr;
-        return name != nullptr && name->as31_name != nullptr ? name->as31_name : number(address, 2);
+        if (name != nullptr && name->as31_name != nullptr) out.append_text(name->as31_name);
+        else append_number(out, address, 2);
     }
 
-    std::string bit_text(std::uint32_t address) const {
-        if (address < 0x80) return number(address, 2);
-        const RegisterName *own = bit_name(std::uint8_t(address));
-        if (own != nullptr && own->as31_name != nullptr) return own->as31_name;
-        const RegisterName *reg = register_name(std::uint8_t(address & 0xF8));
-        if (reg != nullptr && reg->as31_name != nullptr) return std::string(reg->as31_name) + "." + std::to_string(address & 7);
-        return number(address, 2);
+    void append_bit(SourceOutput &out, std::uint32_t address) const {
+        const RegisterName *own = address >= 0x80 ? bit_name(std::uint8_t(address)) : nullptr;
+        const RegisterName *reg = address >= 0x80 ? register_name(std::uint8_t(address & 0xF8)) : nullptr;
+        if (own != nullptr && own->as31_name != nullptr) {
+            out.append_text(own->as31_name);
+        } else if (reg != nullptr && reg->as31_name != nullptr) {
+            out.append_text(reg->as31_name);
+            out += '.';
+            out += char('0' + (address & 7));
+        } else {
+            append_number(out, address, 2);
+        }
     }
 
-    std::string operand_text(const DecodedInstruction &d, const DecodedOperand &o, std::uint32_t address) const {
-        const std::uint32_t next = address + d.length;
+    void append_operand(SourceOutput &out, const DecodedInstruction &d, const DecodedOperand &o,
+                        std::uint32_t address) const {
         switch (o.kind) {
-        case OperandKind::register_n: return "r" + std::to_string(o.value);
-        case OperandKind::indirect_r: return "@r" + std::to_string(o.value);
-        case OperandKind::accumulator: return "a";
-        case OperandKind::carry: return "c";
-        case OperandKind::a_b: return "ab";
-        case OperandKind::data_pointer: return "dptr";
-        case OperandKind::indirect_dptr: return "@dptr";
-        case OperandKind::a_plus_dptr: return "@a+dptr";
-        case OperandKind::a_plus_pc: return "@a+pc";
-        case OperandKind::direct: return direct_text(o.value);
-        case OperandKind::bit: return bit_text(o.value);
+        case OperandKind::register_n: out += 'r'; out += char('0' + o.value); return;
+        case OperandKind::indirect_r: out += "@r"; out += char('0' + o.value); return;
+        case OperandKind::accumulator: out += 'a'; return;
+        case OperandKind::carry: out += 'c'; return;
+        case OperandKind::a_b: out += "ab"; return;
+        case OperandKind::data_pointer: out += "dptr"; return;
+        case OperandKind::indirect_dptr: out += "@dptr"; return;
+        case OperandKind::a_plus_dptr: out += "@a+dptr"; return;
+        case OperandKind::a_plus_pc: out += "@a+pc"; return;
+        case OperandKind::direct: return append_direct(out, o.value);
+        case OperandKind::bit: return append_bit(out, o.value);
         // as31 reads "/bit" as the complement.
-        case OperandKind::complemented_bit: return "/" + bit_text(o.value);
-        case OperandKind::immediate: return "#" + number(o.value, 2);
-        case OperandKind::immediate16: return "#" + address_text(o.value);
+        case OperandKind::complemented_bit: out += '/'; return append_bit(out, o.value);
+        case OperandKind::immediate: out += '#'; return append_number(out, o.value, 2);
+        case OperandKind::immediate16: out += '#'; return append_address(out, o.value);
         case OperandKind::code_address16:
-        case OperandKind::page_address11: return address_text(o.target);
-        case OperandKind::relative:
-            return relative_text(next, std::uint8_t(o.target - next));
+        case OperandKind::page_address11: return append_address(out, o.target);
+        case OperandKind::relative: {
+            const std::uint32_t next = address + d.length;
+            return append_relative(out, next, std::uint8_t(o.target - next));
         }
-        return "";
+        }
     }
 
-    void put_label(std::string &out, std::uint32_t address) const {
-        const auto name = names_.find(address);
-        if (name == names_.end()) return;
+    void put_label(SourceOutput &out, std::uint32_t address) const {
+        if (name_kind_[address] == NameKind::none) return;
+        append_name(out, address);
+        out += ':';
         // Uses of the addresses that the line covers count for its name.
-        std::set<std::uint32_t> users;
-        const std::uint32_t end = address + line_length(address);
-        for (auto use = uses_.lower_bound(address); use != uses_.end() && use->first < end; ++use)
-            users.insert(use->second.begin(), use->second.end());
-        out += name->second + ":";
-        std::size_t on_line = 0;
-        for (std::uint32_t user : users) {
-            if (on_line == references_per_line) {
-                out += "\n";
-                on_line = 0;
-            }
-            out += on_line == 0 ? (out.back() == ':' ? "\t; from " : "; from ") : " ";
-            out += hex(user, 4);
-            ++on_line;
+        const std::uint32_t end = address + length_[address];
+        auto use = std::lower_bound(uses_.begin(), uses_.end(), address,
+                                    [](const Use &u, std::uint32_t a) { return u.target < a; });
+        std::vector<std::uint32_t> &users = users_;
+        users.clear();
+        for (; use != uses_.end() && use->target < end; ++use) users.push_back(use->user);
+        if (length_[address] > 1) {
+            std::sort(users.begin(), users.end());
+            users.erase(std::unique(users.begin(), users.end()), users.end());
         }
-        out += "\n";
+        for (std::size_t i = 0; i < users.size(); ++i) {
+            if (i == 0) out += "\t; from ";
+            else if (i % references_per_line == 0) out += "\n; from ";
+            else out += ' ';
+            append_hex(out, users[i], 4);
+        }
+        out += '\n';
     }
 
-    std::uint32_t line_length(std::uint32_t address) const {
-        std::uint32_t end = address + 1;
-        while (end < limit_ && !line_start_[end]) ++end;
-        return end - address;
-    }
-
-    void put_comments(std::string &out, const Line &line) const {
-        for (auto c = request_.comments.lower_bound(line.address);
-             c != request_.comments.end() && c->first < line.address + line.length; ++c)
+    void put_comments(SourceOutput &out, std::uint32_t address) const {
+        if (request_.comments.empty()) return;
+        for (auto c = request_.comments.lower_bound(address);
+             c != request_.comments.end() && c->first < address + length_[address]; ++c)
             for (const std::string &text : c->second) out += "; " + printable(text) + "\n";
     }
 
     // Names that the user gave to addresses inside the line.
-    void put_inner_names(std::string &out, const Line &line) const {
-        for (std::uint32_t at = line.address + 1; at < line.address + line.length; ++at) {
+    void put_inner_names(SourceOutput &out, std::uint32_t address) const {
+        if (request_.labels.empty() && request_.entry_names.empty()) return;
+        for (std::uint32_t at = address + 1; at < address + length_[address]; ++at) {
             const auto label = request_.labels.find(at);
             const auto entry = request_.entry_names.find(at);
-            const std::string name = label != request_.labels.end()   ? label->second.name
-                                     : entry != request_.entry_names.end() ? entry->second.name
-                                                                            : "";
-            if (!name.empty()) out += "\t.equ " + name + ", " + address_text(at) + "\n";
+            const std::string *name = label != request_.labels.end()        ? &label->second.name
+                                      : entry != request_.entry_names.end() ? &entry->second.name
+                                                                            : nullptr;
+            if (name == nullptr) continue;
+            out += "\t.equ " + *name + ", ";
+            append_address(out, at);
+            out += '\n';
         }
     }
 
-    void put_bytes(std::string &out, std::uint32_t address, std::uint32_t length, const std::string &why) const {
+    void put_bytes(SourceOutput &out, std::uint32_t address, std::uint32_t length, const std::string &why) const {
         for (std::uint32_t at = address; at < address + length; at += bytes_per_line) {
             out += "\t.byte ";
-            for (std::uint32_t k = at; k < std::min(address + length, at + std::uint32_t(bytes_per_line)); ++k)
-                out += (k == at ? "" : ", ") + number(image_[k], 2);
-            out += "\t; " + hex(at, 4) + (why.empty() ? "" : " " + why) + "\n";
+            for (std::uint32_t k = at; k < std::min(address + length, at + std::uint32_t(bytes_per_line)); ++k) {
+                if (k != at) out += ", ";
+                append_number(out, image_[k], 2);
+            }
+            append_address_comment(out, at);
+            if (!why.empty()) out += " " + why;
+            out += '\n';
         }
     }
 
     static bool character(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
 
-    void put_data(std::string &out, std::uint32_t address, std::uint32_t length) const {
+    void put_data(SourceOutput &out, std::uint32_t address, std::uint32_t length) const {
         const std::uint32_t end = address + length;
         std::uint32_t pending = address;  // start of bytes not yet written
         for (std::uint32_t at = address; at < end;) {
@@ -332,50 +368,69 @@ private:
                     if (image_[k] == '"' || image_[k] == '\\') out += '\\';
                     out += char(image_[k]);
                 }
-                out += "\"\t; " + hex(piece, 4) + "\n";
+                out += '"';
+                append_address_comment(out, piece);
+                out += '\n';
             }
             at = pending = run;
         }
         put_bytes(out, pending, end - pending, "");
     }
 
-    void put_line(std::string &out, const Line &line) const {
-        put_comments(out, line);
-        put_label(out, line.address);
-        switch (line.kind) {
-        case LineKind::instruction: {
-            const DecodedInstruction d = decoded_at(line.address);
-            out += "\t" + lower(d.mnemonic);
-            for (int i = 0; i < d.operand_count; ++i)
-                out += (i == 0 ? " " : ", ") + operand_text(d, d.operands[i], line.address);
-            out += "\t; " + hex(line.address, 4) + "\n";
+    void put_line(SourceOutput &out, std::uint32_t address) const {
+        put_comments(out, address);
+        put_label(out, address);
+        const DecodedInstruction d = decoded_at(address);
+        switch (kind_[address]) {
+        case LineKind::instruction:
+            out += '\t';
+            append_lower(out, d.mnemonic);
+            for (int i = 0; i < d.operand_count; ++i) {
+                if (i == 0) out += ' ';
+                else out += ", ";
+                append_operand(out, d, d.operands[i], address);
+            }
+            append_address_comment(out, address);
+            out += '\n';
             break;
-        }
-        case LineKind::odd_code: put_bytes(out, line.address, line.length, line.why); break;
+        case LineKind::reserved: put_bytes(out, address, length_[address], "A5h is no instruction"); break;
+        case LineKind::cut_by_end:
+            put_bytes(out, address, length_[address], std::string(d.mnemonic) + " cut by the end of the image");
+            break;
+        case LineKind::cut_by_limit:
+            put_bytes(out, address, length_[address],
+                      std::string(d.mnemonic) + " reaching FFFF, where as31 places no byte");
+            break;
         case LineKind::word:
-            out += "\t.word " + address_text(std::uint32_t(image_[line.address]) << 8 | image_[line.address + 1]) +
-                   "\t; " + hex(line.address, 4) + "\n";
+            out += "\t.word ";
+            append_address(out, std::uint32_t(image_[address]) << 8 | image_[address + 1]);
+            append_address_comment(out, address);
+            out += '\n';
             break;
-        case LineKind::data: put_data(out, line.address, line.length); break;
+        default: put_data(out, address, length_[address]); break;
         }
-        put_inner_names(out, line);
+        put_inner_names(out, address);
     }
+
+    struct Use {
+        std::uint32_t target;
+        std::uint32_t user;
+    };
 
     const SourceRequest &request_;
     const CodeMap &code_;
     const std::vector<std::uint8_t> &image_;
     const std::uint32_t limit_;  // the bytes that as31 can place
-    std::vector<bool> line_start_;
-    std::vector<std::uint32_t> covered_by_;  // the line start of each byte
-    std::vector<bool> data_;
-    std::map<std::uint32_t, Line> structural_;
-    std::vector<Line> lines_;
-    std::map<std::uint32_t, std::set<std::uint32_t>> uses_;
-    std::map<std::uint32_t, std::string> names_;
+    std::vector<LineKind> kind_;  // at the first address of each line; none inside
+    std::vector<std::uint16_t> length_;
+    std::vector<std::uint16_t> covered_by_;  // the first address of each byte's line
+    std::vector<NameKind> name_kind_;
+    std::vector<Use> uses_;
+    mutable std::vector<std::uint32_t> users_;  // put_label's, kept for the next label
 };
 
 }  // namespace
 
-SourceText write_source(const SourceRequest &request, const CodeMap &code) {
-    return Writer(request, code).write();
+bool write_source(const SourceRequest &request, const CodeMap &code, SourceOutput &out) {
+    return Writer(request, code).write(out);
 }

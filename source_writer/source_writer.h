@@ -4,6 +4,7 @@
 #define VESPIN_SOURCE_WRITER_H
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,18 +52,45 @@ extern const std::uint32_t vector_addresses[7];
 // What each byte of the image is: the start of an instruction that the
 // code rule reaches, or data.
 struct CodeMap {
-    std::vector<bool> instruction_start;
-    std::vector<bool> in_word_table;
+    std::vector<std::uint8_t> instruction_start;  // 1 or 0
+    std::vector<std::uint8_t> in_word_table;
 };
 
 // Follows the code rule from the request's starting points.
 CodeMap trace_code(const SourceRequest &request);
 
-// The source text of the image, and whether the byte at FFFF was left out.
-struct SourceText {
-    std::string text;
-    bool last_byte_left_out;
+// The source text on its way to standard output, handed over in large
+// blocks; a failed write ends the run with status 1.
+class SourceOutput {
+public:
+    SourceOutput &operator+=(char c) {
+        if (used_ == sizeof block_) flush();
+        block_[used_++] = c;
+        return *this;
+    }
+    template <std::size_t N>
+    SourceOutput &operator+=(const char (&text)[N]) {
+        return append(text, N - 1);
+    }
+    SourceOutput &operator+=(const std::string &text) { return append(text.data(), text.size()); }
+    SourceOutput &append(const char *text, std::size_t length) {
+        if (used_ + length > sizeof block_) return append_long(text, length);
+        std::memcpy(block_ + used_, text, length);
+        used_ += length;
+        return *this;
+    }
+    SourceOutput &append_text(const char *text) { return append(text, std::strlen(text)); }
+    // Writes out what is held and closes standard output.
+    void finish();
+
+private:
+    SourceOutput &append_long(const char *text, std::size_t length);
+    void flush();
+    char block_[1 << 16];
+    std::size_t used_ = 0;
 };
-SourceText write_source(const SourceRequest &request, const CodeMap &code);
+
+// Writes the source of the image; true when the byte at FFFF was left out.
+bool write_source(const SourceRequest &request, const CodeMap &code, SourceOutput &out);
 
 #endif

@@ -155,6 +155,9 @@ TEST_F(VespinSource, EveryOpcodeRandomBytesAndCutImagesReassemble) {
 // so, and the status is still 0.
 TEST_F(VespinSource, TheByteAtFfffIsACommentWithAWarning) {
     const std::string image = random_bytes(0x10000, 4);
+    // Names, entries and comments there change nothing of that.
+    ASSERT_TRUE(write_file(dir_.file("last.ctl"), "label FFFF last\nentry FFFF\ncomment FFFF the end\nentry FFFE\n"));
+    expect_round_trip(image, {"--control", "last.ctl"});
     const std::string source = expect_round_trip(image);
     char last[64];
     std::snprintf(last, sizeof last, "; FFFF: 0x%02X is left out: as31 cannot place a byte at FFFF\n",
