@@ -146,10 +146,17 @@ private:
         }
     }
 
-    // By target, each target's uses in ascending order as found.
+    // By target, each target's uses in ascending order as found: a stable
+    // radix sort on the target's two bytes.
     void sort_references() {
-        std::stable_sort(uses_.begin(), uses_.end(),
-                         [](const Use &a, const Use &b) { return a.target < b.target; });
+        std::vector<Use> sorted(uses_.size());
+        for (int shift = 0; shift < 16; shift += 8) {
+            std::size_t start[257] = {};
+            for (const Use &use : uses_) ++start[((use.target >> shift) & 0xFF) + 1];
+            for (int bucket = 0; bucket < 256; ++bucket) start[bucket + 1] += start[bucket];
+            for (const Use &use : uses_) sorted[start[(use.target >> shift) & 0xFF]++] = use;
+            uses_.swap(sorted);
+        }
     }
 
     bool user_entry(std::uint32_t address) const {
