@@ -44,7 +44,7 @@ std::string read_whole(const std::string &name, std::size_t limit, const char *w
         bytes.append(block, got);
         if (bytes.size() > limit) {
             std::fclose(file);
-            fail(1, name + " holds more than 65,536 bytes, the 8051's program memory");
+            fail(1, too_large(name));
         }
     }
     const bool failed = std::ferror(file) != 0;

@@ -37,9 +37,6 @@ int main(int argc, char **argv) {
     const SourceRequest request = read_request(argc, argv);
     const bool left_out = write_source(request, trace_code(request), output);
     output.finish();
-    if (left_out)
-        std::fputs("vespin-source: warning: the byte at FFFF is written as a comment, since as31 cannot place "
-                   "a byte there\n",
-                   stderr);
+    if (left_out) std::fputs(last_byte_warning, stderr);
     return 0;
 }

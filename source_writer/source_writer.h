@@ -12,6 +12,15 @@
 // The largest image: the 8051's 64 KiB of program memory.
 constexpr std::size_t largest_image = 0x10000;
 
+// What is said of an image over that size, as the one culprit of a run.
+inline std::string too_large(const std::string &name) {
+    return name + " holds more than 65,536 bytes, the 8051's program memory";
+}
+
+// The warning on standard error for a 65,536-byte image.
+constexpr char last_byte_warning[] =
+    "vespin-source: warning: the byte at FFFF is written as a comment, since as31 cannot place a byte there\n";
+
 // A name given to an address, and where it was given.
 struct GivenName {
     std::string name;

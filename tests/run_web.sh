@@ -46,6 +46,7 @@ for browser in chromium firefox; do
     BROWSER=$browser \
     PAGE=build-web/vespin-plovan.html \
     VESPIN=build/disassembler/vespin \
+    VESPIN_SOURCE=build/source_writer/vespin-source \
     PLOVAN=build/rom_converter/plovan \
     OUT_DIR=build-web/web-test/$browser \
         node --test web/test/browser.test.js web/test/viewer.test.js web/test/navigation.test.js \

@@ -5,7 +5,7 @@
 # all minified. Each script goes in a <script> element, so none may contain
 # what would end that element early.
 cmake_minimum_required(VERSION 3.25)
-set(page_limit 266240)
+set(page_limit 409600)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -25,12 +25,15 @@ get_filename_component(vespin_dir ${VESPIN_JS} DIRECTORY)
 get_filename_component(plovan_dir ${PLOVAN_JS} DIRECTORY)
 file(COPY_FILE ${vespin_dir}/vespin.wasm ${WORK_DIR}/vespin.wasm)
 file(COPY_FILE ${plovan_dir}/plovan.wasm ${WORK_DIR}/plovan.wasm)
+get_filename_component(source_dir ${VESPIN_SOURCE_JS} DIRECTORY)
+file(COPY_FILE ${source_dir}/vespin-source.wasm ${WORK_DIR}/vespin-source.wasm)
 file(WRITE ${WORK_DIR}/entry.js
   "import vespin from './vespin.wasm';\n"
   "import plovan from './plovan.wasm';\n"
+  "import vespinSource from './vespin-source.wasm';\n"
   "import { provideWasm } from '${SOURCE_DIR}/page/workers.js';\n"
   "import '${SOURCE_DIR}/page/page.js';\n"
-  "provideWasm({ vespin, plovan });\n")
+  "provideWasm({ vespin, plovan, vespinSource });\n")
 set(bundle_options --bundle --format=iife --minify --charset=utf8)
 run_esbuild(${WORK_DIR}/entry.js ${bundle_options} --loader:.wasm=binary
   --metafile=${WORK_DIR}/page.meta.json --outfile=${WORK_DIR}/page.js)
@@ -40,6 +43,7 @@ run_esbuild(index_worker.js ${bundle_options} --outfile=${WORK_DIR}/index_worker
 # tool worker calls by name: minified as they are, without renaming it.
 run_esbuild(${VESPIN_JS} --minify --charset=utf8 --outfile=${WORK_DIR}/vespin.js)
 run_esbuild(${PLOVAN_JS} --minify --charset=utf8 --outfile=${WORK_DIR}/plovan.js)
+run_esbuild(${VESPIN_SOURCE_JS} --minify --charset=utf8 --outfile=${WORK_DIR}/vespin-source.js)
 
 # esbuild leaves out, without a word, a module that nothing imports: every
 # module of web/page/ must be in the page.
@@ -72,9 +76,10 @@ set(part_TOOL_WORKER ${WORK_DIR}/tool_worker.js)
 set(part_INDEX_WORKER ${WORK_DIR}/index_worker.js)
 set(part_VESPIN_MODULE ${WORK_DIR}/vespin.js)
 set(part_PLOVAN_MODULE ${WORK_DIR}/plovan.js)
+set(part_VESPIN_SOURCE_MODULE ${WORK_DIR}/vespin-source.js)
 
 file(READ ${SOURCE_DIR}/page.html page)
-foreach(key STYLE PAGE_SCRIPT TOOL_WORKER INDEX_WORKER VESPIN_MODULE PLOVAN_MODULE)
+foreach(key STYLE PAGE_SCRIPT TOOL_WORKER INDEX_WORKER VESPIN_MODULE PLOVAN_MODULE VESPIN_SOURCE_MODULE)
   read_part(text ${part_${key}})
   string(FIND "${page}" "@${key}@" found)
   if(found EQUAL -1)

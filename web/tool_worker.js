@@ -1,6 +1,6 @@
-// Runs vespin and plovan in a Web Worker. Their module factories,
-// createVespin and createPlovan, come before this script in the worker's
-// source.
+// Runs vespin, plovan and vespin-source in a Web Worker. Their module
+// factories, createVespin, createPlovan and createVespinSource, come before
+// this script in the worker's source.
 // Each run makes a fresh instance, since the tools keep state in globals,
 // puts the chosen file into the instance's in-memory file system and calls
 // main() with the command line a user would type.
@@ -150,6 +150,50 @@ async function runVespin(request) {
   self.postMessage(protocol.listed({ status, stderr, blocks: sequence }), [stderr.buffer]);
 }
 
+// vespin-source's module has no file system: the image and its name go
+// into its memory, and the source, what it says and the image's map come
+// out of it (page_source_export.cpp).
+async function runSource(request) {
+  let bytes = await fileBytes(request.file);
+  if (bytes === null) {
+    self.postMessage(protocol.unreadable());
+    return;
+  }
+  if (request.intelHex) {
+    const hex = intelHex.read(bytes);
+    if (hex.error) {
+      self.postMessage(protocol.refused({ reason: hex.error }));
+      return;
+    }
+    bytes = hex.image;
+  }
+  const module = await compiled.vespinSource;
+  const tool = await createVespinSource({
+    print() {},
+    printErr() {},
+    instantiateWasm(imports, receiveInstance) {
+      WebAssembly.instantiate(module, imports).then((made) => receiveInstance(made, module));
+      return {};
+    },
+  });
+  const name = new TextEncoder().encode(request.name);
+  // An image too large for the 8051 is refused by its size alone.
+  const fits = bytes.length <= 0x10000;
+  if (fits) tool.HEAPU8.set(bytes, tool._vespin_source_image(bytes.length));
+  tool.HEAPU8.set(name, tool._vespin_source_name(name.length));
+  const status = tool._vespin_source_write(bytes.length, name.length);
+  const memory = tool.HEAPU8;
+  const at = tool._vespin_source_text();
+  const text = memory.slice(at, at + tool._vespin_source_text_length());
+  const errorAt = tool._vespin_source_error();
+  let errorEnd = errorAt;
+  while (memory[errorEnd] !== 0) ++errorEnd;
+  const stderr = memory.slice(errorAt, errorEnd);
+  const mapAt = tool._vespin_source_map();
+  const map = status === 0 ? memory.slice(mapAt, mapAt + bytes.length) : new Uint8Array(0);
+  self.postMessage(protocol.sourced({ status, text, stderr, map }), [text.buffer, stderr.buffer, map.buffer]);
+}
+
 async function runPlovan(request) {
   const bytes = await fileBytes(request.file);
   if (bytes === null) {
@@ -183,7 +227,9 @@ self.onmessage = (event) => {
     modules(message) {
       compiled.vespin = WebAssembly.compile(message.vespin);
       compiled.plovan = WebAssembly.compile(message.plovan);
+      compiled.vespinSource = WebAssembly.compile(message.vespinSource);
     },
+    source: (message) => enqueue(runSource, message),
     list: (message) => enqueue(runVespin, message),
     spareBlocks: (message) => spareBlocksArrived(message.blocks),
     convert: (message) => enqueue(runPlovan, message),

@@ -11,6 +11,7 @@ import { intelHex } from './intel_hex.js';
 import { listingStore } from './listing_store.js';
 import { listingView } from './listing_view.js';
 import { vespinTables } from './vespin_tables.js';
+import { sourceView } from './source.js';
 import { selection } from './selection.js';
 import { listingNavigation } from './navigation.js';
 import { listingFind } from './find.js';
@@ -28,6 +29,9 @@ export const listingRun = (() => {
   let vespinWorker = null;
   let running = false;
   let reported = 0;
+
+  // The file of the listing, for its source once it is listed.
+  let listedFile = null;
 
   // How far the tool has read its image, in percent.
   let readPercent = 0;
@@ -96,6 +100,7 @@ export const listingRun = (() => {
     selection.clear();
     listingNavigation.reset();
     listingFind.reset();
+    sourceView.reset();
   }
 
   function list(file) {
@@ -109,6 +114,7 @@ export const listingRun = (() => {
     const name = file.name || 'image.bin';
     const hex = intelHex.isIntelHexName(name);
     const listing = listingStore.start(name);
+    listedFile = { file, hex };
     running = true;
     reported = 0;
     readPercent = 0;
@@ -168,6 +174,7 @@ export const listingRun = (() => {
     listingNavigation.enable(true);
     region.setAttribute('aria-busy', 'false');
     listingFind.listingChanged();
+    sourceView.start(listedFile.file, listing.name, listedFile.hex);
   }
 
   function fail(text) {

@@ -144,5 +144,5 @@ export const listingNavigation = (() => {
     lineInput.disabled = !enabled;
   }
 
-  return { remember, back, reset, goTo, followJump, enable };
+  return { remember, back, reset, goTo, followJump, jumpToAddress, enable };
 })();

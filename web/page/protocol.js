@@ -21,7 +21,15 @@ const outputList = type('an array of { name, bytes }',
 
 const kinds = {
   // page → tool worker: the tools' WebAssembly, compiled once for every run.
-  modules: { vespin: bytes, plovan: bytes },
+  modules: { vespin: bytes, plovan: bytes, vespinSource: bytes },
+  // page → tool worker: write the source of `file` as vespin-source NAME
+  // would, of its bytes or, with `intelHex`, of the image its records
+  // describe.
+  source: { file, name: text, intelHex: flag },
+  // tool worker → page: vespin-source has ended with `status`; `text` is
+  // the source, `stderr` what it said, `map` a byte per image byte (0 data,
+  // 1 code, 2 text, 3 fill).
+  sourced: { status: integer, text: bytes, stderr: bytes, map: bytes },
   // page → tool worker: list `file` as vespin NAME would, its bytes as they
   // are or, with `intelHex`, the image its records describe.
   list: { file, name: text, intelHex: flag },

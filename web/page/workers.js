@@ -19,9 +19,10 @@ export const workers = (() => {
   // A tool worker, handed the tools' WebAssembly to compile once for all
   // its runs.
   function toolWorker() {
-    toolWorkerUrl = toolWorkerUrl || sourceUrl('vespin-module', 'plovan-module', 'tool-worker');
+    toolWorkerUrl = toolWorkerUrl || sourceUrl('vespin-module', 'plovan-module', 'vespin-source-module', 'tool-worker');
     const worker = new Worker(toolWorkerUrl);
-    worker.postMessage(protocol.modules({ vespin: wasmOf('vespin'), plovan: wasmOf('plovan') }));
+    worker.postMessage(protocol.modules({ vespin: wasmOf('vespin'), plovan: wasmOf('plovan'),
+                                          vespinSource: wasmOf('vespinSource') }));
     return worker;
   }
 

@@ -17,6 +17,7 @@ const { record } = require('./hex_records');
 
 const pagePath = path.resolve(process.env.PAGE || '');
 const vespin = path.resolve(process.env.VESPIN || '');
+const vespinSource = path.resolve(process.env.VESPIN_SOURCE || '');
 const firmware = process.env.FIRMWARE || '/usr/share/sigrok-firmware/fx2lafw-saleae-logic.fw';
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vespin-web-viewer-'));
@@ -70,6 +71,32 @@ async function downloadListing() {
   return fs.readFileSync((await next).path);
 }
 
+// vespin-source NAME in the folder of `file`, named `name`: its bytes.
+function nativeSource(file, name = path.basename(file)) {
+  const run = spawnSync(vespinSource, [name], { cwd: path.dirname(file), maxBuffer: 64 << 20 });
+  assert.equal(run.status, 0, `native vespin-source failed on ${file}`);
+  return run.stdout;
+}
+
+// Waits until the source of the listed file is in, then downloads it:
+// its bytes and the file's name.
+async function downloadSource() {
+  await page.waitForSelector('#download-source:not([disabled])');
+  const next = saved.nextDownload();
+  await (await harness.control(page, 'Download source')).click();
+  const file = await next;
+  return { bytes: fs.readFileSync(file.path), name: file.name };
+}
+
+// as31 assembles `source` into `expected`, the image's bytes.
+function assertReassembles(source, expected) {
+  const dir = fs.mkdtempSync(path.join(work, 'as31-'));
+  fs.writeFileSync(path.join(dir, 'source.asm'), source);
+  const run = spawnSync('as31', ['-Fbin', 'source.asm'], { cwd: dir });
+  assert.equal(run.status, 0, `as31 refused the source (Debian package as31): ${run.stdout}`);
+  assert.ok(fs.readFileSync(path.join(dir, 'source.bin')).equals(expected), 'as31 gives other bytes');
+}
+
 const regionEval = async (fn, ...args) => (await harness.control(page, 'Listing')).evaluate(fn, ...args);
 const textOf = async (name) => (await harness.control(page, name)).evaluate((el) => el.textContent);
 const listingStatus = () => page.$eval('#listing-status', (el) => el.textContent);
@@ -103,6 +130,29 @@ describe('the fx2lafw firmware', () => {
   before(async () => {
     await listThroughPage(image('fx2lafw.bin'));
     native = linesOf(nativeListing(image('fx2lafw.bin')));
+  });
+
+  test('Download source gives what vespin-source writes, which as31 reassembles; the map and the source go to addresses', async () => {
+    const { bytes, name } = await downloadSource();
+    assert.equal(name, 'fx2lafw.asm');
+    assert.ok(bytes.equals(nativeSource(image('fx2lafw.bin'))), 'the source differs from native vespin-source\'s');
+    assertReassembles(bytes, fs.readFileSync(image('fx2lafw.bin')));
+
+    // The memory map names its parts; a click at its start goes to 0000.
+    const map = await page.$('canvas[role="img"]');
+    assert.match(await map.evaluate((el) => el.getAttribute('aria-label')),
+                 /^Memory map of fx2lafw.bin: \d+% code, \d+% data, \d+% text, \d+% 00h or FFh fill$/);
+    const box = await map.boundingBox();
+    await page.mouse.click(box.x + 0.25, box.y + box.height / 2);
+    assert.match(await listingStatus(), /^Address 0000: line \d+/);
+
+    // The source, with each label a link: following one shows its line.
+    await (await harness.control(page, 'Show source')).click();
+    assert.equal(await page.$eval('#show-source', (el) => el.getAttribute('aria-pressed')), 'true');
+    const target = await page.$eval('#source-rows a', (a) => ({ text: a.textContent, line: a.dataset.line }));
+    await (await page.$('#source-rows a')).click();
+    const current = await page.$eval('#source-rows .line.current', (el) => el.textContent);
+    assert.ok(current.startsWith(`${target.text}:`), `the link to ${target.text} shows: ${current}`);
   });
 
   test('a selection of lines across a scroll copies those lines as the listing holds them', async () => {
@@ -225,6 +275,25 @@ describe('Intel HEX', () => {
     assert.equal(run.status, 0, 'srec_cat failed');
     await listThroughPage(hexFile);
     assert.ok((await downloadListing()).equals(nativeListing(reference)), 'the listing differs');
+  });
+
+  test('the source of an Intel HEX file is that of its image, named as the HEX file, or none past 64 KiB', async () => {
+    const small = image('small.hex');
+    const run = spawnSync('srec_cat', ['a.bin', '-binary', '-o', small, '-intel'], { cwd: work });
+    assert.equal(run.status, 0, 'srec_cat failed');
+    await listThroughPage(small);
+    const { bytes, name } = await downloadSource();
+    assert.equal(name, 'small.asm');
+    // vespin-source of the raw image, under the HEX file's name.
+    const reference = path.join(work, 'reference-source', 'small.hex');
+    fs.mkdirSync(path.dirname(reference));
+    fs.copyFileSync(image('a.bin'), reference);
+    assert.ok(bytes.equals(nativeSource(reference)), 'the source differs');
+
+    await listThroughPage(hexFile);
+    await page.waitForSelector('#download-source:not([disabled])');
+    await (await harness.control(page, 'Download source')).click();
+    assert.match(await listingStatus(), /^vespin-source: firmware.hex holds more than 65,536 bytes/);
   });
 
   test('a malformed record gives its line number and no listing', async () => {
