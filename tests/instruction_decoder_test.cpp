@@ -65,6 +65,18 @@ std::map<unsigned, unsigned> read_as31_bytes(const std::string &output) {
     return assembled;
 }
 
+// What as31 assembles `source` into, by address; empty, after a failure,
+// when it refuses it.
+std::map<unsigned, unsigned> as31_bytes(const std::string &as31, const std::string &source) {
+    TempDir dir;
+    std::string output;
+    EXPECT_TRUE(write_file(dir.file("source.asm"), source));
+    const ToolRun assembly = run_tool(as31, {"-Fbyte", "-Osource.out", "source.asm"}, dir.path());
+    EXPECT_EQ(assembly.exit_status, 0) << assembly.stdout_bytes << assembly.stderr_bytes;
+    EXPECT_TRUE(read_file(dir.file("source.out"), output));
+    return read_as31_bytes(output);
+}
+
 struct Placed {
     std::uint16_t address;
     std::uint8_t bytes[3];
@@ -99,13 +111,8 @@ TEST(InstructionDecoder, As31AssemblesEachDecodedInstructionIntoItsBytes) {
         for (int i = 0; i < d.operand_count; ++i) source += (i == 0 ? " " : ", ") + as31_operand(d.operands[i]);
         source += "\n";
     }
-    TempDir dir;
-    ASSERT_TRUE(write_file(dir.file("decoded.asm"), source));
-    const ToolRun assembly = run_tool(as31, {"-Fbyte", "-Odecoded.out", "decoded.asm"}, dir.path());
-    ASSERT_EQ(assembly.exit_status, 0) << assembly.stdout_bytes << assembly.stderr_bytes;
-    std::string output;
-    ASSERT_TRUE(read_file(dir.file("decoded.out"), output));
-    const std::map<unsigned, unsigned> assembled = read_as31_bytes(output);
+    const std::map<unsigned, unsigned> assembled = as31_bytes(as31, source);
+    ASSERT_FALSE(assembled.empty());
     for (const Placed &c : cases) {
         const DecodedInstruction d = decode_instruction(c.address, c.bytes[0], c.bytes[1], c.bytes[2]);
         SCOPED_TRACE(testing::Message() << "opcode " << std::hex << int(c.bytes[0]) << " (" << d.mnemonic
@@ -140,13 +147,7 @@ TEST(RegisterNames, As31PredefinesEachAtItsAddress) {
     // 26 registers and 54 bits, of which as31 has all but T2, T2EX and C/T2.
     EXPECT_EQ(manual_names, 26 + 54);
     EXPECT_EQ(expected.size(), std::size_t(26 + 54 - 3));
-    TempDir dir;
-    ASSERT_TRUE(write_file(dir.file("names.asm"), source));
-    const ToolRun assembly = run_tool(as31, {"-Fbyte", "-Onames.out", "names.asm"}, dir.path());
-    ASSERT_EQ(assembly.exit_status, 0) << assembly.stdout_bytes << assembly.stderr_bytes;
-    std::string output;
-    ASSERT_TRUE(read_file(dir.file("names.out"), output));
-    const std::map<unsigned, unsigned> assembled = read_as31_bytes(output);
+    const std::map<unsigned, unsigned> assembled = as31_bytes(as31, source);
     ASSERT_EQ(assembled.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(assembled.at(unsigned(i)), expected[i]) << "name number " << i;

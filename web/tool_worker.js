@@ -89,24 +89,31 @@ async function fileBytes(file) {
   }
 }
 
+// The image of a request to list `file` or write its source: its bytes or,
+// with `intelHex`, the image its records describe; null, once the page is
+// told why, when there is none.
+async function imageOf(request) {
+  const bytes = await fileBytes(request.file);
+  if (bytes === null) {
+    self.postMessage(protocol.unreadable());
+    return null;
+  }
+  if (!request.intelHex) return bytes;
+  const hex = intelHex.read(bytes);
+  if (hex.error) {
+    self.postMessage(protocol.refused({ reason: hex.error }));
+    return null;
+  }
+  return hex.image;
+}
+
 async function runVespin(request) {
   // The blocks are readied while the file is read, unless it is Intel HEX,
   // whose image has its size only once the records are read.
   let readied = request.intelHex ? null : readiedBlocks(request.file.size);
-  let bytes = await fileBytes(request.file);
-  if (bytes === null) {
-    self.postMessage(protocol.unreadable());
-    return;
-  }
-  if (request.intelHex) {
-    const hex = intelHex.read(bytes);
-    if (hex.error) {
-      self.postMessage(protocol.refused({ reason: hex.error }));
-      return;
-    }
-    bytes = hex.image;
-    self.postMessage(protocol.hexImage({ size: bytes.length }));
-  }
+  const bytes = await imageOf(request);
+  if (bytes === null) return;
+  if (request.intelHex) self.postMessage(protocol.hexImage({ size: bytes.length }));
   readied = readied || readiedBlocks(bytes.length);
   const instance = await freshInstance('vespin', request.name, bytes);
   const spare = await readied;
@@ -154,19 +161,8 @@ async function runVespin(request) {
 // into its memory, and the source, what it says and the image's map come
 // out of it (page_source_export.cpp).
 async function runSource(request) {
-  let bytes = await fileBytes(request.file);
-  if (bytes === null) {
-    self.postMessage(protocol.unreadable());
-    return;
-  }
-  if (request.intelHex) {
-    const hex = intelHex.read(bytes);
-    if (hex.error) {
-      self.postMessage(protocol.refused({ reason: hex.error }));
-      return;
-    }
-    bytes = hex.image;
-  }
+  const bytes = await imageOf(request);
+  if (bytes === null) return;
   const module = await compiled.vespinSource;
   const tool = await createVespinSource({
     print() {},
