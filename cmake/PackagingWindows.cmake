@@ -4,7 +4,8 @@
 # the two samples that the README's examples use.
 # The programs install to the folder's top (CMAKE_INSTALL_BINDIR is "."
 # for this host) and the pages are rendered by mandoc, with man/windows.roff
-# in front so that they describe the Windows programs.
+# in front so that they describe the Windows programs, and finished with a
+# style sheet of their own (finish_windows_page.cmake).
 find_program(MANDOC_PROGRAM mandoc REQUIRED)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/version_info.rc.in ${windows_resources}/version_info.rc @ONLY)
 set(windows_pages)
@@ -14,7 +15,8 @@ foreach(page vespin plovan vespin-source)
   add_custom_command(OUTPUT ${html}
     COMMAND ${CMAKE_COMMAND} -E cat ${PROJECT_SOURCE_DIR}/man/windows.roff ${source}
             | ${MANDOC_PROGRAM} -T html -O man=%N.html > ${html}
-    DEPENDS ${PROJECT_SOURCE_DIR}/man/windows.roff ${source}
+    COMMAND ${CMAKE_COMMAND} -DPAGE=${html} -P ${CMAKE_CURRENT_LIST_DIR}/finish_windows_page.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/windows.roff ${source} ${CMAKE_CURRENT_LIST_DIR}/finish_windows_page.cmake
     VERBATIM)
   list(APPEND windows_pages ${html})
 endforeach()

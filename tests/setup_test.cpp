@@ -156,6 +156,23 @@ TEST(ReadmeCommands, SetUpCommandsBuildListAndTest) {
         << run.stdout_bytes;
 }
 
+// On a machine with a compiler alone the first command still works: the
+// configuration says once that the tests are not built, and why.
+TEST(ReadmeCommands, FirstCommandNeedsNoGoogleTest) {
+    REQUIRE_TOOL(cmake, "cmake", "cmake");
+    TempDir dir;
+    const ToolRun configure = run_tool(cmake, {"-S", source_dir, "-B", dir.file("build"),
+                                               "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE"});
+    ASSERT_EQ(configure.exit_status, 0) << configure.stdout_bytes << configure.stderr_bytes;
+    const std::string note = "GoogleTest not found: the tools are built, the tests are not";
+    const std::size_t at = configure.stdout_bytes.find(note);
+    EXPECT_NE(at, std::string::npos) << configure.stdout_bytes;
+    EXPECT_EQ(configure.stdout_bytes.find(note, at + 1), std::string::npos) << "said more than once";
+    const ToolRun build = run_tool(cmake, {"--build", dir.file("build"), "-j", "4", "--target", "vespin"});
+    EXPECT_EQ(build.exit_status, 0) << build.stdout_bytes;
+    EXPECT_EQ(run_tool(dir.file("build/disassembler/vespin"), {}).exit_status, 0);
+}
+
 // The README's sessions (blocks of "$ " commands and their output) give
 // what they show when typed at the top of a built tree, with the built tools
 // on PATH: each line as shown, CR LF read as a line end, and "..." for any

@@ -101,4 +101,24 @@ TEST_P(VespinCommandPrompt, ExpandsThePatternItself) {
 INSTANTIATE_TEST_SUITE_P(Cases, VespinCommandPrompt, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<PromptCase> &info) { return info.param.name; });
 
+// The program's name ends where the C runtime ends it: at a blank outside
+// double quotes, which may stand in any part of it.
+TEST(VespinCommandPromptName, EndsAsTheCRuntimeEndsIt) {
+    if (!windows_host()) GTEST_SKIP() << "a Windows build's reading of its command line (TOOL_HOST=windows)";
+    const std::vector<std::string> command = tool_command(Tool::vespin);
+    ASSERT_GT(command.size(), 1u) << "a Windows build runs here through a launcher such as wine";
+    const std::string program = tool_path(command.back());
+    ASSERT_EQ(program.substr(program.size() - 4), ".exe");
+    const std::string stem = program.substr(0, program.size() - 4);
+    TempDir dir;
+    ASSERT_TRUE(write_file(dir.file("a.bin"), std::string(1, '\0')));
+    for (const std::string &typed : {"\"" + stem + "\".exe", "\"" + program + "\"", program}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(write_file(dir.file("typed.bat"), "@" + typed + " a.bin\r\n"));
+        const ToolRun run = run_launched("cmd", {"/c", "typed.bat"}, dir.path(), prompt_environment());
+        EXPECT_EQ(run.stdout_bytes, console_text(announce("a.bin") + "0000  00               NOP\n"));
+        EXPECT_EQ(run.exit_status, 0);
+    }
+}
+
 }  // namespace

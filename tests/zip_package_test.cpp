@@ -62,7 +62,7 @@ std::vector<std::string> readme_examples(const std::string &readme) {
             examples.push_back(batch);
             continue;
         }
-        for (const char *command : {"vespin ", "vespin-source ", "plovan ", "set "})
+        for (const char *command : {"vespin ", "vespin-source ", "plovan ", "set ", "cmd "})
             if (line.rfind(command, 0) == 0) examples.push_back("@echo off\r\n" + line + "\r\n");
     }
     return examples;
@@ -167,10 +167,12 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
         ASSERT_TRUE(read_file(folder + "/" + page + ".html", html)) << page;
         EXPECT_NE(html.find("<html"), std::string::npos) << page;
         EXPECT_NE(html.find("SYNOPSIS"), std::string::npos) << page;
+        // A style sheet of its own: headings and terms read as text, not as links.
+        EXPECT_NE(html.find("a.permalink { color: inherit; text-decoration: none; }"), std::string::npos) << page;
         for (const char *linux_only :
              {"SIGPIPE", "141", "/dev/stdin", "tr -d", "od -An", "umask", "root may write",
               "tells upper from lower case", "by the shell", "$ ", "through a pipe in parts", "Bad file descriptor",
-              "build/optrom", "MONITOR", "BOOT", "/dev/null", "flock"})
+              "build/optrom", "MONITOR", "BOOT", "/dev/null", "flock", "writer closes early", "roff"})
             EXPECT_EQ(html.find(linux_only), std::string::npos) << page << ": " << linux_only;
     }
     std::string vespin_page, plovan_page;
@@ -271,6 +273,13 @@ TEST(ZipPackage, UnpacksIntoAFolderWhoseProgramsRun) {
             EXPECT_EQ(block.compare(at, 2 * value.second.size() + 2, utf16(value.second) + std::string(2, '\0')), 0)
                 << value.first;
         }
+        // The headers name Vista (6.0), the oldest Windows that has every
+        // function that the programs import.
+        REQUIRE_TOOL(objdump, "x86_64-w64-mingw32-objdump", "binutils-mingw-w64-x86-64");
+        const std::string headers = run_tool(objdump, {"-p", folder + "/" + program.first}).stdout_bytes;
+        for (const char *field : {"MajorOSystemVersion\t6\n", "MinorOSystemVersion\t0\n",
+                                  "MajorSubsystemVersion\t6\n", "MinorSubsystemVersion\t0\n"})
+            EXPECT_NE(headers.find(field), std::string::npos) << field;
         // The manifest's identity carries the same version, in four parts.
         ToolRun manifest = run_tool(wrestool, {"-x", "--raw", "--type=24", folder + "/" + program.first});
         ASSERT_EQ(manifest.exit_status, 0);

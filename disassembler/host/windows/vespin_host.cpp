@@ -38,16 +38,14 @@ ArgumentState state;
 
 bool is_blank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-// Skips the program name: up to the next blank, or, when it starts with a
-// double quote, up to the next one; backslashes are plain characters there.
+// Skips the program name as the C runtime reads it: up to the first blank
+// outside double quotes, each of which opens or closes a quoted part, in
+// any place ("C:\my dir\vespin".exe); backslashes are plain characters
+// there.
 const wchar_t *after_program_name(const wchar_t *p) {
-    if (*p == L'"') {
-        ++p;
-        while (*p != L'\0' && *p != L'"') ++p;
-        if (*p == L'"') ++p;
-    } else {
-        while (*p != L'\0' && !is_blank(*p)) ++p;
-    }
+    bool in_quotes = false;
+    for (; *p != L'\0' && (in_quotes || !is_blank(*p)); ++p)
+        if (*p == L'"') in_quotes = !in_quotes;
     return p;
 }
 
