@@ -5,6 +5,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The vespin and plovan authors")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES TRUE)
+# The folders that CPack makes itself, as the installed ones (CMakeLists.txt).
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+# The source package would hold the build folders: a release's sources are
+# `git archive` of its tag instead.
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/" "/node_modules/")
 if(tool_host STREQUAL "windows")
   include(cmake/PackagingWindows.cmake)
   return()

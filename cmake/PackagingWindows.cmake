@@ -33,3 +33,11 @@ install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/README.txt
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME vespin-plovan-${PROJECT_VERSION}-win64)
 include(CPack)
+# A zip stores its times as local DOS times: `cmake --build build-windows
+# --target zip` makes it in UTC, so that its bytes do not depend on the
+# builder's time zone.
+add_custom_target(zip
+  COMMAND ${CMAKE_COMMAND} -E env TZ=UTC0 ${CMAKE_CPACK_COMMAND} -G ZIP
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+  DEPENDS vespin plovan vespin-source html_pages
+  VERBATIM)

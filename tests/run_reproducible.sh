@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the three products twice, one build after the other, each from its
 # own copy of the sources in a folder of its own, with SOURCE_DATE_EPOCH set
-# to the time of the last commit as packagers set it: the Debian package,
-# the Windows ZIP package and the page. Fails when any product differs
+# to the time of the last commit as packagers set it, and the second under
+# another umask, time zone and locale: the Debian package, the Windows ZIP
+# package and the page. Fails when any product differs
 # between the two builds. A product whose compiler is missing is skipped
 # with a message, or under CI=true fails the run.
 set -eu
@@ -29,9 +30,12 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Copies the checkout's files, as git knows them, to $1 and builds there;
-# the products land in $1/products.
-build_products() {
+# Copies the checkout's files, as git knows them, to $1 and builds there
+# with the umask $2, the time zone $3 and the locale $4, as reprotest varies
+# them; the products land in $1/products.
+build_products() (
+    umask "$2"
+    export TZ="$3" LC_ALL="$4"
     source=$1/source
     mkdir -p "$source" "$1/products"
     git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$source"
@@ -45,7 +49,8 @@ build_products() {
         zip)
             cmake -S "$source" -B "$source/build-windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
             cmake --build "$source/build-windows" -j "$jobs"
-            (cd "$source/build-windows" && cpack -G ZIP -B "$1/products")
+            cmake --build "$source/build-windows" --target zip
+            cp "$source"/build-windows/vespin-plovan-*-win64.zip "$1/products/"
             ;;
         page)
             emcmake cmake -S "$source" -B "$source/build-web"
@@ -55,12 +60,12 @@ build_products() {
         esac
     done
     rm -rf "$1/products/_CPack_Packages"
-}
+)
 
-echo "== reproducible builds: first build"
-build_products "$work/first"
-echo "== reproducible builds: second build, in another folder"
-build_products "$work/elsewhere/second"
+echo "== reproducible builds: first build (umask 022, UTC, LC_ALL=C)"
+build_products "$work/first" 022 UTC0 C
+echo "== reproducible builds: second build, in another folder (umask 002, UTC+14, LC_ALL=C.UTF-8)"
+build_products "$work/elsewhere/second" 002 Pacific/Kiritimati C.UTF-8
 
 different=0
 for product in $(cd "$work/first/products" && ls); do

@@ -24,7 +24,7 @@ build=build-windows
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build "$build" -j "$jobs"
 rm -f "$build"/vespin-plovan-*-win64.zip
-(cd "$build" && cpack -G ZIP)
+cmake --build "$build" --target zip
 zip=$(realpath "$build"/vespin-plovan-*-win64.zip)
 # The same programs without the manifest's UTF-8 request, which run in the
 # ANSI code page as on Windows before 10 version 1903.
