@@ -9,7 +9,7 @@ set(CPACK_STRIP_FILES TRUE)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 # The source package would hold the build folders: a release's sources are
 # `git archive` of its tag instead.
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/" "/node_modules/")
+set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build[^/]*/" "/node_modules/")
 if(tool_host STREQUAL "windows")
   include(cmake/PackagingWindows.cmake)
   return()
@@ -65,3 +65,20 @@ else()
 endif()
 
 include(CPack)
+# `cmake --build build --target deb` makes the package under umask 022:
+# CPack gives the members of the .deb the modes of the files it writes.
+add_custom_target(deb
+  COMMAND sh -c "umask 022 && exec \"$1\" -G DEB" sh ${CMAKE_CPACK_COMMAND}
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+  DEPENDS vespin plovan vespin-source optrom_exe
+  VERBATIM)
+
+# `cmake --build build --target release`: every file that a release ships,
+# with SHA256SUMS, in build/release (cmake/release.sh builds the other
+# machines' files below build/release-builds).
+if(NOT CMAKE_CROSSCOMPILING)
+  add_custom_target(release
+    COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/release.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
+    USES_TERMINAL
+    VERBATIM)
+endif()

@@ -1,14 +1,15 @@
 #!/bin/sh
-# Builds both tools and runs every test, then builds them again with
+# Builds the tools and runs every test, then builds them again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test under
 # those, then builds them for s390x and aarch64 and runs the end-to-end
 # tests against those builds under QEMU (tests/run_cpus.sh), builds them for
 # Windows and runs the end-to-end tests against that build under wine
 # (tests/run_windows.sh), builds the browser edition and tests it in
-# headless browsers (tests/run_web.sh), and last builds the Debian package,
+# headless browsers (tests/run_web.sh), then builds the Debian package,
 # the Windows package and the page twice and compares them
-# (tests/run_reproducible.sh); fails when any test fails. Each stage is
-# named as it starts.
+# (tests/run_reproducible.sh), and last makes the release files and checks
+# them against their SHA256SUMS (tests/run_release.sh); fails when any test
+# fails. Each stage is named as it starts.
 #
 # TEST_JOBS caps the tests that run at once; default: one per processor.
 set -eu
@@ -39,3 +40,5 @@ stage "browser edition"
 sh tests/run_web.sh
 stage "reproducible builds"
 sh tests/run_reproducible.sh
+stage "release files"
+sh tests/run_release.sh

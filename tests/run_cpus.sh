@@ -33,7 +33,7 @@ for cpu in s390x aarch64; do
         echo "== $cpu: the arm64 package, its tools under qemu-$cpu"
         deb="$PWD/build-$cpu/vespin-plovan_${version}_arm64.deb"
         rm -f "build-$cpu"/*.deb
-        (cd "build-$cpu" && cpack -G DEB)
+        cmake --build "build-$cpu" --target deb
         [ -f "$deb" ] || { echo "run_cpus.sh: cpack made no $deb" >&2; exit 1; }
         dpkg-deb -I "$deb"
         PACKAGE_UNDER_TEST=$deb TOOL_LAUNCHER=qemu-$cpu \

@@ -44,7 +44,8 @@ build_products() (
         deb)
             cmake -S "$source" -B "$source/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
             cmake --build "$source/build" -j "$jobs"
-            (cd "$source/build" && cpack -G DEB -B "$1/products")
+            cmake --build "$source/build" --target deb
+            cp "$source"/build/vespin-plovan_*.deb "$1/products/"
             ;;
         zip)
             cmake -S "$source" -B "$source/build-windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -154,6 +155,28 @@ TEST(ReadmeCommands, SetUpCommandsBuildListAndTest) {
     EXPECT_NE(run.stdout_bytes.find("Input file: examples/blink.bin\r\n\n0000  020030   0       LJMP 0030\n"),
               std::string::npos)
         << run.stdout_bytes;
+}
+
+// The README's copies of the version, in the banner, file names and
+// packages it shows, are the project's.
+TEST(ReadmeCommands, NameTheProjectsVersion) {
+    const std::string readme = read_readme();
+    int copies = 0;
+    for (std::size_t at = 0; (at = readme.find_first_of("0123456789", at)) != std::string::npos;) {
+        std::size_t end = readme.find_first_not_of("0123456789.", at);
+        if (end == std::string::npos) end = readme.size();
+        const std::string number = readme.substr(at, end - at);
+        const bool version = std::count(number.begin(), number.end(), '.') == 2 && number.back() != '.';
+        const bool named = at >= 8 && (readme.compare(at - 8, 8, "version ") == 0 ||
+                                       readme.compare(at - 1, 1, "_") == 0 || readme.compare(at - 1, 1, "-") == 0 ||
+                                       readme.compare(at - 1, 1, "v") == 0);
+        if (version && named) {
+            ++copies;
+            EXPECT_EQ(number, PROJECT_VERSION_TEXT) << readme.substr(at - 8, 40);
+        }
+        at = end;
+    }
+    EXPECT_GE(copies, 3);
 }
 
 // On a machine with a compiler alone the first command still works: the
