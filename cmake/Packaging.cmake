@@ -48,10 +48,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(CMAKE_CROSSCOMPILING)
   # A package for another machine is labelled with that machine's
-  # architecture, and this machine's dpkg-shlibdeps, which would look up the
-  # libraries of this one, is not run: the toolchain files link the tools
-  # statically, so they depend on no library. Debian names most
-  # architectures as the processor is named.
+  # architecture; Debian names most architectures as the processor is
+  # named. Its dependencies come from the cross compiler's libraries
+  # (cross_depends.cmake), since this machine's dpkg-shlibdeps, as CPack runs
+  # it, would look up the libraries of this one.
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
   elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
@@ -60,6 +60,8 @@ if(CMAKE_CROSSCOMPILING)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
   endif()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_VESPIN_PLOVAN_CROSS_TRIPLE ${CMAKE_SYSTEM_PROCESSOR}-linux-gnu)
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cross_depends.cmake)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()

@@ -8,8 +8,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Linked statically: the tools then run under user-mode emulation without a
-# root of foreign libraries, and their package depends on no library.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-# User-mode emulation runs the build's programs on this machine.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${CMAKE_SYSTEM_PROCESSOR})
+# Linked against the machine's own C and C++ libraries, as Debian's packages
+# for it are; user-mode emulation runs the build's programs on this machine
+# with the cross compiler's copies of them.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${CMAKE_SYSTEM_PROCESSOR} -L /usr/${CMAKE_SYSTEM_PROCESSOR}-linux-gnu)

@@ -317,7 +317,8 @@ TEST_F(DebianPackage, ChangelogStartsWithThisVersion) {
 
 // The package of a build for another machine (tests/run_cpus.sh), named by
 // PACKAGE_UNDER_TEST; TOOL_LAUNCHER is the command that runs its tools here,
-// such as qemu-aarch64. A run that names no package has none to test.
+// such as qemu-aarch64 -L /usr/aarch64-linux-gnu. A run that names no
+// package has none to test.
 TEST(ForeignPackage, IsLabelledForItsMachineAndItsToolsRunAsTheBuildTreesDo) {
     const char *named = std::getenv("PACKAGE_UNDER_TEST");
     if (named == nullptr || *named == '\0')
@@ -341,10 +342,18 @@ TEST(ForeignPackage, IsLabelledForItsMachineAndItsToolsRunAsTheBuildTreesDo) {
               "vespin-plovan_" PROJECT_VERSION_TEXT "_" + architecture + ".deb");
     EXPECT_EQ(field("Package"), "vespin-plovan");
     EXPECT_EQ(field("Version"), PROJECT_VERSION_TEXT);
-    // The tools are linked statically, and run below without a root of the
-    // machine's libraries.
-    EXPECT_EQ(field("Depends"), "");
+    // The tools use the machine's own C and C++ libraries, as the native
+    // package does, and lintian finds nothing to say of it either.
+    const std::string depends = field("Depends");
+    for (const char *library : {"libc6 (>= ", "libstdc++6", "libgcc-s1"})
+        EXPECT_NE(depends.find(library), std::string::npos) << depends;
+    EXPECT_EQ(depends.find(':'), std::string::npos) << depends;
     EXPECT_EQ(package_entries(dpkg_deb, deb), package_layout);
+    REQUIRE_TOOL(lintian, "lintian", "lintian");
+    ToolRun lint = run_tool(lintian, {"--pedantic", "--display-info", "--display-experimental",
+                                      "--fail-on", "error,warning,info,pedantic", deb});
+    EXPECT_EQ(lint.stdout_bytes, "");
+    EXPECT_EQ(lint.exit_status, 0) << lint.stderr_bytes;
 
     TempDir root;
     ASSERT_EQ(run_tool(dpkg_deb, {"-x", deb, root.path()}).exit_status, 0);

@@ -27,7 +27,10 @@ for cpu in s390x aarch64; do
     echo "== $cpu: cross build, end-to-end tests under qemu-$cpu"
     cmake -S . -B "build-$cpu" -DCMAKE_TOOLCHAIN_FILE="cmake/$cpu-linux-gnu.cmake"
     cmake --build "build-$cpu" -j "$jobs"
-    sh tests/run_e2e.sh "build-$cpu/disassembler/vespin" "build-$cpu/rom_converter/plovan" posix "qemu-$cpu"
+    # The tools use the machine's C and C++ libraries, which the cross
+    # compiler's packages put in /usr/$cpu-linux-gnu.
+    sh tests/run_e2e.sh "build-$cpu/disassembler/vespin" "build-$cpu/rom_converter/plovan" posix \
+        "qemu-$cpu" -L "/usr/$cpu-linux-gnu"
 
     if [ "$cpu" = aarch64 ]; then
         echo "== $cpu: the arm64 package, its tools under qemu-$cpu"
@@ -36,7 +39,7 @@ for cpu in s390x aarch64; do
         cmake --build "build-$cpu" --target deb
         [ -f "$deb" ] || { echo "run_cpus.sh: cpack made no $deb" >&2; exit 1; }
         dpkg-deb -I "$deb"
-        PACKAGE_UNDER_TEST=$deb TOOL_LAUNCHER=qemu-$cpu \
+        PACKAGE_UNDER_TEST=$deb TOOL_LAUNCHER="qemu-$cpu -L /usr/$cpu-linux-gnu" \
             ctest --test-dir build -R '^ForeignPackage\.' --no-tests=error --output-on-failure
     fi
 done
