@@ -2,20 +2,22 @@
 # Listing speed of vespin against xxd, and its peak memory.
 #
 # Makes images of pseudo-random bytes with a fixed seed, times vespin and
-# xxd side by side on the 16 MiB image with hyperfine (output to /dev/null),
-# prints both median times and their ratio, and the peak resident memory of
-# vespin for the 1 MiB and the 64 MiB image. It builds nothing: give it a
+# xxd on the 16 MiB image with hyperfine (output to /dev/null) in rounds
+# that alternate the two, prints the ranges of their times and ratios over
+# the rounds, and the peak resident memory of vespin for the 1 MiB and the
+# 64 MiB image. It builds nothing: give it a
 # built vespin and make_image, or run it through `cmake --build build
 # --target bench`, which builds both first. A measurement, not a test: it
 # exits 0 whatever the figures are.
 #
-# Usage: bench/listing_speed.sh [--vespin PATH] [--make-image PATH] [--runs N]
+# Usage: bench/listing_speed.sh [--vespin PATH] [--make-image PATH] [--runs N] [--rounds N]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 vespin=$root/build/disassembler/vespin
 make_image=$root/build/bench/make_image
 runs=10
+rounds=6
 seed=8051
 
 while [ $# -gt 0 ]; do
@@ -23,7 +25,8 @@ while [ $# -gt 0 ]; do
     --vespin) vespin=$2; shift 2 ;;
     --make-image) make_image=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
-    -h | --help) sed -n '2,12s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    -h | --help) sed -n '2,13s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1 (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -56,19 +59,41 @@ echo "16 MiB image sha256: $(sha256sum "$image" | cut -d' ' -f1)"
 xxd "$image" | wc -c | awk '{ printf "xxd dump of it:       %d bytes\n", $1 }'
 echo
 
-hyperfine --shell=none --style basic --warmup 2 --runs "$runs" --output=null \
-    --export-csv "$work/times.csv" \
-    --command-name vespin "$vespin $image" \
-    --command-name xxd "xxd $image"
-echo
-
-# Rows of the CSV: vespin, then xxd; the fourth column is the median.
-awk -F, 'NR == 2 { v = $4 } NR == 3 { x = $4 }
+# xxd's times swing widely within one run: the two commands alternate,
+# round by round with the order swapped, so that neither takes the other's
+# quiet or busy spells. Each round's fastest run and median give a ratio;
+# the figures are the ranges of both over the rounds.
+: > "$work/rounds"
+for round in $(seq "$rounds"); do
+    if [ $((round % 2)) -eq 1 ]; then
+        first=(vespin "$vespin $image") second=(xxd "xxd $image")
+    else
+        first=(xxd "xxd $image") second=(vespin "$vespin $image")
+    fi
+    hyperfine --shell=none --style none --warmup 1 --runs "$runs" --output=null \
+        --export-csv "$work/round.csv" \
+        --command-name "${first[0]}" "${first[1]}" --command-name "${second[0]}" "${second[1]}" 2>/dev/null
+    # Columns: command, mean, stddev, median, user, system, min, max.
+    awk -F, 'NR > 1 { print $1, $4, $7 }' "$work/round.csv" >> "$work/rounds"
+done
+awk '
+    { median[$1] = median[$1] " " $2; fastest[$1] = fastest[$1] " " $3 }
+    function range(name, a, b,    n, i, x, y, r, lo, hi) {
+        n = split(substr(a, 2), x, " "); split(substr(b, 2), y, " "); lo = 1e9; hi = 0
+        for (i = 1; i <= n; ++i) { r = x[i] / y[i]; if (r < lo) lo = r; if (r > hi) hi = r }
+        printf "%s: %.2f to %.2f\n", name, lo, hi
+    }
+    function ms(a, name,    n, i, x, lo, hi) {
+        n = split(substr(a, 2), x, " "); lo = 1e9; hi = 0
+        for (i = 1; i <= n; ++i) { if (x[i] < lo) lo = x[i]; if (x[i] > hi) hi = x[i] }
+        printf "%s: %.1f to %.1f ms\n", name, lo * 1000, hi * 1000
+    }
     END {
-        printf "median vespin: %.1f ms\n", v * 1000
-        printf "median xxd:    %.1f ms\n", x * 1000
-        printf "ratio vespin/xxd: %.2f (goal: at most 0.60)\n", v / x
-    }' "$work/times.csv"
+        ms(median["vespin"], "median vespin"); ms(median["xxd"], "median xxd   ")
+        ms(fastest["vespin"], "fastest vespin"); ms(fastest["xxd"], "fastest xxd   ")
+        range("ratio vespin/xxd of the medians (goal: at most 0.60)", median["vespin"], median["xxd"])
+        range("ratio vespin/xxd of the fastest runs", fastest["vespin"], fastest["xxd"])
+    }' "$work/rounds"
 
 peak_kib() {  # the largest peak resident set of three runs, in KiB
     local best=0 kib

@@ -30,3 +30,5 @@ DecodedInstruction decode_instruction(std::uint16_t address, std::uint8_t opcode
     }
     return decoded;
 }
+
+int instruction_length(std::uint8_t opcode) { return lookup_opcode(opcode).byte_count; }

@@ -135,6 +135,11 @@ struct DecodedInstruction {
 DecodedInstruction decode_instruction(std::uint16_t address, std::uint8_t opcode, std::uint8_t second,
                                       std::uint8_t third);
 
+// The decoder's length of the instruction that `opcode` starts, for a
+// caller that has read no more of it yet: the listing, once per byte, where
+// a whole decoding would cost a WebAssembly engine a third of the listing.
+int instruction_length(std::uint8_t opcode);
+
 // A name that the 8051 and 8052 manuals give a special function register
 // or a bit, and as31's predefined symbol for the same address, or nullptr
 // where as31 has none there.

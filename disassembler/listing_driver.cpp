@@ -177,7 +177,7 @@ char *list_instruction(ListingCursor &cursor, char *out) {
     std::memcpy(out + 2, hex_pairs.of[cursor.address_counter & 0xff], 2);
     out[4] = ' ';
     // The length follows from the opcode alone; the other bytes are read next.
-    const int length = decode_instruction(cursor.address_counter, std::uint8_t(cursor.opcode), 0, 0).length;
+    const int length = instruction_length(std::uint8_t(cursor.opcode));
     out = emit_code_columns(cursor, length, out + 5);
     return render_mnemonic(cursor, out);
 }

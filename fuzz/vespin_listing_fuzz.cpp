@@ -90,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::uint16_t address = std::uint16_t(offset);
         const int byte_count = decode_instruction(address, std::uint8_t(cursor.opcode), 0, 0).length;
         require(byte_count >= 1 && byte_count <= 3, "instruction length");
+        require(instruction_length(std::uint8_t(cursor.opcode)) == byte_count, "the listing's length is the decoder's");
         char *end = list_instruction(cursor, line);
         check_line(line, std::size_t(end - line), offset, data, size, byte_count);
         check_facts(line, std::size_t(end - line), address, cursor);

@@ -4,6 +4,7 @@
 import './listing_run.js';
 import './converter.js';
 import { listingStore } from './listing_store.js';
+import { vespinTables } from './vespin_tables.js';
 import { listingView } from './listing_view.js';
 import { selection } from './selection.js';
 import { listingNavigation } from './navigation.js';
@@ -87,3 +88,8 @@ import { listingNavigation } from './navigation.js';
   });
   document.addEventListener('mouseup', () => { drag = null; });
 })();
+
+// vespin's tables are made ready while the user chooses a file, once the
+// page's script has handed over the tools' WebAssembly; a failure is told
+// when a listing is shown.
+setTimeout(() => vespinTables.ready().catch(() => {}), 0);

@@ -1,15 +1,16 @@
-// Listing speed of the page against native vespin on one 16 MiB image of
-// pseudo-random bytes, the two timed in turn in one run, in the browser that
-// BROWSER names (chromium or firefox). The page's time runs from choosing
+// Listing speed of the page against native vespin on one image, the two
+// timed in turn in one run, in the browser that BROWSER names (chromium or
+// firefox); bench/web_listing.sh makes the image with bench/make_image, the
+// generator of every benchmark. The page's time runs from choosing
 // the file to the end of a listing that completed: the listing region's
 // aria-busy="false" with the status giving the number of lines, which must
 // be native vespin's; native vespin's from its start to its exit, output to
 // /dev/null. A measurement, not a test: it prints the figures and exits 0,
 // or 1 when a listing failed or its line count differs.
 //
-// Usage: BROWSER=firefox node listing_bench.js --page PAGE --vespin VESPIN [--runs N]
+// Usage: BROWSER=firefox node listing_bench.js --page PAGE --vespin VESPIN --image IMAGE [--runs N]
 'use strict';
-const { spawn, spawnSync } = require('node:child_process');
+const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -27,16 +28,23 @@ function option(name, fallback) {
 
 const pagePath = path.resolve(option('page'));
 const vespin = path.resolve(option('vespin'));
+const image = path.resolve(option('image'));
 const runs = Number(option('runs', '5'));
 let expectedLines = 0;
 
-// The lines of native vespin's listing, each ending in a line feed.
-function nativeLineCount(image) {
-  const run = spawnSync(vespin, [path.basename(image)], { cwd: path.dirname(image), maxBuffer: 1 << 30 });
-  if (run.status !== 0) throw new Error(`vespin exited with ${run.status}`);
-  let lines = 0;
-  for (let at = -1; (at = run.stdout.indexOf(10, at + 1)) >= 0;) ++lines;
-  return lines;
+// The lines of native vespin's listing, each ending in a line feed,
+// counted as it streams by: a listing of a large image is more than node
+// holds at once.
+function nativeLineCount() {
+  return new Promise((resolve, reject) => {
+    const child = spawn(vespin, [path.basename(image)], { cwd: path.dirname(image), stdio: ['ignore', 'pipe', 'inherit'] });
+    let lines = 0;
+    child.stdout.on('data', (part) => {
+      for (let at = -1; (at = part.indexOf(10, at + 1)) >= 0;) ++lines;
+    });
+    child.on('error', reject);
+    child.on('close', (status) => (status === 0 ? resolve(lines) : reject(new Error(`vespin exited with ${status}`))));
+  });
 }
 
 function nativeTime(image) {
@@ -95,17 +103,15 @@ const median = (values) => {
 };
 
 (async () => {
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vespin-web-bench-'));
-  const image = path.join(work, 'random-16m.bin');
-  fs.writeFileSync(image, harness.pseudoRandomBytes(16 << 20, 8051));
-  expectedLines = nativeLineCount(image);
+  expectedLines = await nativeLineCount();
   const browser = await harness.launchBrowser();
   try {
     const cpu = (os.cpus()[0] || {}).model || 'unknown';
     console.log(`browser: ${harness.browserName} ${await browser.version()}`);
     console.log(`machine: ${os.cpus().length} cores, ${cpu}`);
     console.log(`page: ${fs.statSync(pagePath).size} bytes`);
-    console.log(`image: 16 MiB of pseudo-random bytes, seed 8051; ${runs} runs of each, in turn`);
+    console.log(`image: ${path.basename(image)}, ${fs.statSync(image).size} bytes, ${expectedLines} listing lines; ` +
+                `${runs} runs of each, in turn`);
     await pageTime(browser, image);  // a first run to settle the browser's caches
     const native = [];
     const web = [];
@@ -126,7 +132,6 @@ const median = (values) => {
     console.log(`largest timer gap on the page's thread: ${gap.toFixed(1)} ms`);
   } finally {
     await browser.close();
-    fs.rmSync(work, { recursive: true, force: true });
   }
 })().catch((error) => {
   console.error(error);
