@@ -44,7 +44,9 @@ private:
     // table of words cuts it.
     bool decode_at(std::uint32_t address, DecodedInstruction &decoded) const {
         if (map_.in_word_table[address]) return false;
-        decoded = decode_instruction(std::uint16_t(address), byte(address), byte(address + 1), byte(address + 2));
+        decoded = address + 2 < image_.size()
+                      ? decode_instruction(std::uint16_t(address), image_[address], image_[address + 1], image_[address + 2])
+                      : decode_instruction(std::uint16_t(address), byte(address), byte(address + 1), byte(address + 2));
         for (std::uint32_t at = address + 1; at < address + decoded.length; ++at)
             if (at >= image_.size() || map_.in_word_table[at]) return false;
         return true;

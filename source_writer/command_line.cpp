@@ -1,4 +1,5 @@
 // The command line, the image and the control file.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,8 @@ std::string read_whole(const std::string &name, std::size_t limit, const char *w
     std::FILE *file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) fail(1, "cannot open " + std::string(what) + " " + name + ": " + std::strerror(errno));
     std::string bytes;
+    // Room for a whole image at once, so that it is not copied as it grows.
+    bytes.reserve(std::min(limit, largest_image) + 1);
     char block[1 << 14];
     std::size_t got;
     while ((got = std::fread(block, 1, sizeof block, file)) > 0) {

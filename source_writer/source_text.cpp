@@ -42,11 +42,20 @@ void append_decimal(SourceOutput &out, std::uint32_t value) {
     } while (value != 0);
     while (n > 0) out += text[--n];
 }
-void append_lower(SourceOutput &out, const char *text) {
-    char lower[16];
-    std::size_t n = 0;
-    for (; *text != '\0' && n < sizeof lower; ++text) lower[n++] = char(*text >= 'A' && *text <= 'Z' ? *text - 'A' + 'a' : *text);
-    out.append(lower, n);
+// Each opcode's mnemonic in lower case, as as31 source writes it.
+struct LowerMnemonics {
+    char text[256][8];
+    std::uint8_t length[256];
+};
+LowerMnemonics lower_mnemonics() {
+    LowerMnemonics lower{};
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        std::uint8_t n = 0;
+        for (const char *c = lookup_opcode(std::uint8_t(opcode)).mnemonic; *c != '\0' && n < 8; ++c)
+            lower.text[opcode][n++] = char(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+        lower.length[opcode] = n;
+    }
+    return lower;
 }
 // The address comment that ends a line: a tab, "; " and four digits.
 void append_address_comment(SourceOutput &out, std::uint32_t address) {
@@ -72,7 +81,11 @@ public:
     Writer(const SourceRequest &request, const CodeMap &code)
         : request_(request), code_(code), image_(request.image),
           limit_(std::min<std::uint32_t>(std::uint32_t(request.image.size()), as31_address_limit)),
-          kind_(limit_, LineKind::none), length_(limit_, 0), covered_by_(limit_, 0), name_kind_(limit_, NameKind::none) {}
+          kind_(limit_, LineKind::none), length_(limit_, 0), covered_by_(limit_, 0), name_kind_(limit_, NameKind::none) {
+        // At most one use for each instruction or word, and fewer of them
+        // than half the image's bytes in all but the rarest images.
+        uses_.reserve(limit_ / 2 + 16);
+    }
 
     bool write(SourceOutput &out) {
         lay_out_code_and_words();
@@ -94,6 +107,8 @@ public:
 private:
     std::uint8_t byte(std::uint32_t address) const { return address < image_.size() ? image_[address] : 0; }
     DecodedInstruction decoded_at(std::uint32_t address) const {
+        if (address + 2 < image_.size())
+            return decode_instruction(std::uint16_t(address), image_[address], image_[address + 1], image_[address + 2]);
         return decode_instruction(std::uint16_t(address), byte(address), byte(address + 1), byte(address + 2));
     }
 
@@ -342,7 +357,8 @@ private:
         }
     }
 
-    void put_bytes(SourceOutput &out, std::uint32_t address, std::uint32_t length, const std::string &why) const {
+    void put_bytes(SourceOutput &out, std::uint32_t address, std::uint32_t length, const char *why = "",
+                   const char *mnemonic = "") const {
         for (std::uint32_t at = address; at < address + length; at += bytes_per_line) {
             out += "\t.byte ";
             for (std::uint32_t k = at; k < std::min(address + length, at + std::uint32_t(bytes_per_line)); ++k) {
@@ -350,7 +366,14 @@ private:
                 append_number(out, image_[k], 2);
             }
             append_address_comment(out, at);
-            if (!why.empty()) out += " " + why;
+            if (*mnemonic != '\0') {
+                out += ' ';
+                out.append_text(mnemonic);
+            }
+            if (*why != '\0') {
+                out += ' ';
+                out.append_text(why);
+            }
             out += '\n';
         }
     }
@@ -367,7 +390,7 @@ private:
                 at = run == at ? at + 1 : run;
                 continue;
             }
-            put_bytes(out, pending, at - pending, "");
+            put_bytes(out, pending, at - pending);
             for (std::uint32_t piece = at; piece < run; piece += std::uint32_t(longest_string)) {
                 const std::uint32_t stop = std::min(run, piece + std::uint32_t(longest_string));
                 out += "\t.byte \"";
@@ -381,7 +404,7 @@ private:
             }
             at = pending = run;
         }
-        put_bytes(out, pending, end - pending, "");
+        put_bytes(out, pending, end - pending);
     }
 
     void put_line(SourceOutput &out, std::uint32_t address) const {
@@ -391,7 +414,7 @@ private:
         switch (kind_[address]) {
         case LineKind::instruction:
             out += '\t';
-            append_lower(out, d.mnemonic);
+            out.append(mnemonics_.text[image_[address]], mnemonics_.length[image_[address]]);
             for (int i = 0; i < d.operand_count; ++i) {
                 if (i == 0) out += ' ';
                 else out += ", ";
@@ -401,12 +424,9 @@ private:
             out += '\n';
             break;
         case LineKind::reserved: put_bytes(out, address, length_[address], "A5h is no instruction"); break;
-        case LineKind::cut_by_end:
-            put_bytes(out, address, length_[address], std::string(d.mnemonic) + " cut by the end of the image");
-            break;
+        case LineKind::cut_by_end: put_bytes(out, address, length_[address], "cut by the end of the image", d.mnemonic); break;
         case LineKind::cut_by_limit:
-            put_bytes(out, address, length_[address],
-                      std::string(d.mnemonic) + " reaching FFFF, where as31 places no byte");
+            put_bytes(out, address, length_[address], "reaching FFFF, where as31 places no byte", d.mnemonic);
             break;
         case LineKind::word:
             out += "\t.word ";
@@ -433,6 +453,7 @@ private:
     std::vector<std::uint16_t> covered_by_;  // the first address of each byte's line
     std::vector<NameKind> name_kind_;
     std::vector<Use> uses_;
+    const LowerMnemonics mnemonics_ = lower_mnemonics();
     mutable std::vector<std::uint32_t> users_;  // put_label's, kept for the next label
 };
 
