@@ -304,6 +304,30 @@ TEST_F(DebianPackage, LintianFindsNothing) {
     EXPECT_EQ(run.exit_status, 0) << run.stderr_bytes;
 }
 
+// CPack's source package holds the sources alone: none of the build
+// folders, node's packages or git's own files that a checkout has beside
+// them.
+TEST(SourcePackage, HoldsNoBuildFolders) {
+    TempDir out;
+    ToolRun cpack = run_tool(CPACK_PATH, {"--config", build_dir + "/CPackSourceConfig.cmake", "-G", "TGZ",
+                                          "-B", out.path()});
+    ASSERT_EQ(cpack.exit_status, 0) << cpack.stdout_bytes;
+    std::string tarball;
+    for (const std::string &name : list_dir(out.path()))
+        if (name.size() > 7 && name.compare(name.size() - 7, 7, ".tar.gz") == 0) tarball = out.file(name);
+    ASSERT_FALSE(tarball.empty()) << cpack.stdout_bytes;
+    REQUIRE_TOOL(tar, "tar", "tar");
+    ToolRun list = run_tool(tar, {"-tzf", tarball});
+    ASSERT_EQ(list.exit_status, 0);
+    bool sources = false;
+    for (const std::string &entry : lines_of(list.stdout_bytes)) {
+        sources |= entry.find("/disassembler/opcode_table.cpp") != std::string::npos;
+        for (const char *unwanted : {"/build/", "/build-", "/node_modules/", "/.git/"})
+            EXPECT_EQ(entry.find(unwanted), std::string::npos) << entry;
+    }
+    EXPECT_TRUE(sources) << "the sources are missing";
+}
+
 // The newest entry of the changelog is the package's version.
 TEST_F(DebianPackage, ChangelogStartsWithThisVersion) {
     REQUIRE_TOOL(gzip, "gzip", "gzip");
