@@ -190,8 +190,12 @@ async function runSource(request) {
   self.postMessage(protocol.sourced({ status, text, stderr, map }), [text.buffer, stderr.buffer, map.buffer]);
 }
 
+// plovan reads the 512-byte header and at most 32,768 bytes of load image
+// after it; the rest of a larger file is never read.
+const plovanReads = 512 + 32768;
+
 async function runPlovan(request) {
-  const bytes = await fileBytes(request.file);
+  const bytes = await fileBytes(request.file.slice(0, plovanReads));
   if (bytes === null) {
     self.postMessage(protocol.unreadable());
     return;

@@ -116,9 +116,15 @@ export const listingFind = (() => {
     slice();
   }
 
+  // While the user types, the matches that each keystroke finds are one
+  // jump: only the first is remembered for Back, until Enter, a step or
+  // leaving the field ends the typing.
+  let typing = false;
+  let typingRemembered = false;
   function goToMatch(index) {
     search.current = index;
-    listingNavigation.goTo(search.lines[index]);
+    listingNavigation.goTo(search.lines[index], !(typing && typingRemembered));
+    if (typing) typingRemembered = true;
     showStatus();
   }
 
@@ -136,12 +142,15 @@ export const listingFind = (() => {
 
   let timer = 0;
   input.addEventListener('input', () => {
+    typing = true;
     clearTimeout(timer);
     timer = setTimeout(start, 150);
   });
+  input.addEventListener('blur', () => { typing = typingRemembered = false; });
   input.addEventListener('keydown', (event) => {
     if (event.key !== 'Enter') return;
     event.preventDefault();
+    typing = typingRemembered = false;
     if (!search || search.text !== input.value.toLowerCase()) {
       clearTimeout(timer);
       start();
@@ -149,8 +158,8 @@ export const listingFind = (() => {
     }
     step(event.shiftKey ? -1 : 1);
   });
-  nextButton.addEventListener('click', () => step(1));
-  previousButton.addEventListener('click', () => step(-1));
+  nextButton.addEventListener('click', () => { typing = typingRemembered = false; step(1); });
+  previousButton.addEventListener('click', () => { typing = typingRemembered = false; step(-1); });
 
   // A finished listing is searched for what the field holds.
   const listingChanged = () => { if (input.value !== '') start(); else reset(); };

@@ -37,32 +37,18 @@ export const intelHex = (() => {
     return { count: record[0], offset: record[1] * 256 + record[2], type: record[3], data: record.subarray(4, -1) };
   }
 
-  // The first address that two pieces both write, naming the later line,
-  // or null.
-  function firstOverlap(pieces) {
-    const sorted = [...pieces].sort((a, b) => a.at - b.at || a.line - b.line);
-    let reach = null;
-    let found = null;
-    for (const piece of sorted) {
-      if (reach && piece.at < reach.at + reach.part.length) {
-        const later = piece.line > reach.line ? piece : reach;
-        const earlier = later === piece ? reach : piece;
-        const clash = { address: piece.at, line: later.line, first: earlier.line };
-        if (!found || clash.line < found.line) found = clash;
-      }
-      if (!reach || piece.at + piece.part.length > reach.at + reach.part.length) reach = piece;
-    }
-    return found;
-  }
+  // The byte count of each record type but data (00): none for the end,
+  // two for the base addresses, four for the start addresses.
+  const fixedCount = { 1: 0, 2: 2, 3: 4, 4: 2, 5: 4 };
 
-  // Gives { image } or { error } naming the line of the first fault.
-  // Segment (02) and linear (04) base records move the addresses of the
-  // data records (00) after them; a segment's offsets wrap at 64 KiB. The
-  // start addresses (03, 05) hold no bytes of the image; the end record
-  // (01) ends the file.
-  function read(bytes) {
-    const pieces = [];
-    let end = 0;
+  // Calls `take(line, address, byte)` for each data byte of the file in
+  // the order of its lines, with its address in the image, until the end
+  // record or the first fault, which it gives as { error }, naming the line;
+  // stops early when `take` gives false. Segment (02) and linear (04) base
+  // records move the addresses of the data records (00) after them; a
+  // segment's offsets wrap at 64 KiB. The start addresses (03, 05) hold no
+  // bytes of the image; the end record (01) ends the file.
+  function scan(bytes, take) {
     let segment = -1;
     let upper = 0;
     let line = 0;
@@ -71,44 +57,84 @@ export const intelHex = (() => {
       if (stop < 0) stop = bytes.length;
       ++line;
       const fail = (reason) => ({ error: `line ${line}: ${reason}` });
-      // Blanks and tabs after the last digit are taken as the line end, since
-      // hand-edited files have them.
+      // A line ends in LF or CR LF; blanks and tabs after the last digit are
+      // taken as the line end, since hand-edited files have them.
       let last = stop;
-      while (last > start && (bytes[last - 1] === 13 || bytes[last - 1] === 32 || bytes[last - 1] === 9)) --last;
+      if (last > start && bytes[last - 1] === 13) --last;
+      while (last > start && (bytes[last - 1] === 32 || bytes[last - 1] === 9)) --last;
+      if (last > start && bytes[last - 1] === 13) return fail('the line ends in more than one CR');
       const at = start;
       start = stop + 1;
       if (last === at) continue;
       const record = readRecord(bytes, at, last);
       if (record.error) return fail(record.error);
       const { count, offset, type, data } = record;
-      if (type === 0) {
-        const base = segment >= 0 ? segment * 16 : upper * 65536;
-        const wraps = segment >= 0 && offset + count > 0x10000;
-        const split = wraps ? 0x10000 - offset : count;
-        for (const [from, to, address] of [[0, split, base + offset], [split, count, base]]) {
-          if (from === to) continue;
-          if (address + (to - from) > largestImage)
-            return fail(`address ${hex8(address + (to - from) - 1)} lies beyond the ${largestImage >> 20} MiB that the page lists`);
-          pieces.push({ at: address, part: data.subarray(from, to), line });
-          end = Math.max(end, address + (to - from));
-        }
-      } else if (type === 1) {
-        break;
-      } else if (type === 2 || type === 4) {
-        if (count !== 2) return fail(`a record of type 0${type} holds two bytes, not ${count}`);
-        if (type === 2) segment = data[0] * 256 + data[1];
-        else [segment, upper] = [-1, data[0] * 256 + data[1]];
-      } else if (type !== 3 && type !== 5) {
-        return fail(`record type ${hex2(type)} is not one of 00 to 05`);
+      if (type > 5) return fail(`record type ${hex2(type)} is not one of 00 to 05`);
+      if (type !== 0 && count !== fixedCount[type]) {
+        const holds = ['no byte', '', 'two bytes', '', 'four bytes'][fixedCount[type]];
+        return fail(`a record of type 0${type} holds ${holds}, not ${count}`);
+      }
+      if ((type === 2 || type === 4) && offset !== 0)
+        return fail(`a record of type 0${type} has the address field ${hex2(offset >> 8)}${hex2(offset & 0xff)}, not 0000`);
+      if (type === 1) break;
+      if (type === 2) segment = data[0] * 256 + data[1];
+      if (type === 4) [segment, upper] = [-1, data[0] * 256 + data[1]];
+      if (type !== 0) continue;
+      const base = segment >= 0 ? segment * 16 : upper * 65536;
+      for (let k = 0; k < count; ++k) {
+        // A segment's offsets wrap at 64 KiB.
+        const address = base + (segment >= 0 ? (offset + k) & 0xffff : offset + k);
+        if (address >= largestImage)
+          return fail(`address ${hex8(address)} lies beyond the ${largestImage >> 20} MiB that the page lists`);
+        if (take(line, address, data[k]) === false) return { stopped: true };
       }
     }
-    if (pieces.length === 0) return { error: 'the file holds no data record: there is nothing to list' };
-    const clash = firstOverlap(pieces);
-    if (clash)
-      return { error: `line ${clash.line}: address ${hex8(clash.address)} is written twice, first on line ${clash.first}` };
-    const image = new Uint8Array(end);
-    for (const { at, part } of pieces) image.set(part, at);
-    return { image };
+    return {};
+  }
+
+  // Gives { image } or { error } naming the line of the first fault. The
+  // file is read once, into the image and a bit for each byte that tells
+  // whether a record has written it; the first line that writes an address
+  // again is refused, and only then is the file read once more, for the
+  // line that wrote it first.
+  function read(bytes) {
+    let image = new Uint8Array(0);
+    let written = new Uint8Array(0);
+    let end = 0;
+    let clash = null;
+    const room = (size) => {
+      if (size <= image.length) return;
+      const length = Math.min(largestImage, Math.max(size, 2 * image.length, 1 << 16));
+      const larger = new Uint8Array(length);
+      larger.set(image);
+      image = larger;
+      const bits = new Uint8Array((length + 7) >> 3);
+      bits.set(written);
+      written = bits;
+    };
+    const result = scan(bytes, (line, address, byte) => {
+      room(address + 1);
+      if (written[address >> 3] & (1 << (address & 7))) {
+        clash = { line, address };
+        return false;
+      }
+      written[address >> 3] |= 1 << (address & 7);
+      image[address] = byte;
+      end = Math.max(end, address + 1);
+      return true;
+    });
+    if (result.error) return result;
+    if (clash) {
+      let first = 0;
+      scan(bytes, (line, address) => {
+        if (address !== clash.address) return true;
+        first = line;
+        return false;
+      });
+      return { error: `line ${clash.line}: address ${hex8(clash.address)} is written twice, first on line ${first}` };
+    }
+    if (end === 0) return { error: 'the file holds no data record: there is nothing to list' };
+    return { image: end === image.length ? image : image.slice(0, end) };
   }
 
   return Object.freeze({ read, isIntelHexName, largestImage });

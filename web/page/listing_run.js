@@ -23,6 +23,11 @@ export const listingRun = (() => {
   const status = byId('listing-status');
   const { region } = listingView;
 
+  // The largest raw image that the page lists: a listing takes about 30
+  // bytes of the page's memory for each byte of the image, and a browser
+  // tab holds a few GB.
+  const largestRawImage = 128 << 20;
+
   // The workers start with the first listing; a worker still listing when
   // the run ends is ended, and the next run makes a new one.
   let indexWorkers = null;
@@ -52,7 +57,8 @@ export const listingRun = (() => {
     const listing = listingStore.current();
     protocol.dispatch(event.data, {
       touched(message) {
-        if (!readying || message.run !== readying.run) return;
+        // Blocks readied for a run that has ended go with the message.
+        if (!readying || message.run !== readying.run || !vespinWorker) return;
         readying.blocks.push(...message.blocks);
         if (++readying.shares < indexWorkers.length) return;
         vespinWorker.postMessage(protocol.spareBlocks({ blocks: readying.blocks }), readying.blocks.map((b) => b.buffer));
@@ -88,6 +94,7 @@ export const listingRun = (() => {
       vespinWorker.terminate();
       vespinWorker = null;
     }
+    readying = null;
     running = false;
     cancelButton.hidden = true;
     progress.hidden = true;
@@ -113,6 +120,11 @@ export const listingRun = (() => {
     if (!vespinWorker) vespinWorker = workers.toolWorker();
     const name = file.name || 'image.bin';
     const hex = intelHex.isIntelHexName(name);
+    if (!hex && file.size > largestRawImage) {
+      fail(`${name} is not listed: it holds ${count(file.size)} bytes, and the page lists raw images of at most ` +
+           `${largestRawImage >> 20} MiB. vespin on the command line lists it.`);
+      return;
+    }
     const listing = listingStore.start(name);
     listedFile = { file, hex };
     running = true;

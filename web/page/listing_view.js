@@ -97,9 +97,11 @@ export const listingView = (() => {
     cell.append(text.slice(at));
   }
 
+  let rowsMade = 0;
   function makeRow() {
     const row = document.createElement('div');
     row.className = 'row';
+    row.id = `listing-row-${++rowsMade}`;
     row.setAttribute('role', 'row');
     row.line = -1;
     const cell = document.createElement('span');
@@ -139,6 +141,10 @@ export const listingView = (() => {
       if (line >= 0 && line === view.current) row.setAttribute('aria-current', 'true');
       else row.removeAttribute('aria-current');
     }
+    // A screen reader follows the current line as the keys move it.
+    const currentRow = Array.from(rowsBox.children).find((row) => row.line >= 0 && row.line === view.current);
+    if (currentRow) region.setAttribute('aria-activedescendant', currentRow.id);
+    else region.removeAttribute('aria-activedescendant');
   }
 
   // Makes `line` the current line and shows it a third of the way down the

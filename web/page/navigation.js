@@ -31,9 +31,10 @@ export const listingNavigation = (() => {
   }
 
   // Goes to `line`, which becomes the current line, remembering the place
-  // left.
-  function goTo(line) {
-    remember();
+  // left when `keep` is true and the jump leaves it: a Back must always
+  // change something.
+  function goTo(line, keep = true) {
+    if (keep && line !== listingView.place().current) remember();
     listingView.showLine(line);
   }
 

@@ -46,8 +46,11 @@ export const selection = (() => {
   }
 
   function clear() {
+    const had = active();
     state.anchor = state.focus = -1;
     copyButton.disabled = true;
+    // The status no longer names lines that are not selected.
+    if (had && /^Selected: /.test(status.textContent)) status.textContent = 'No lines selected';
     listingView.render();
   }
 

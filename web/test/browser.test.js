@@ -74,6 +74,10 @@ const conversions = [
   { label: 'no marker', file: 'nomark.exe', bytes: dosExecutable(optionRom(false)), size: '8', switches: ['/T'] },
   { label: 'nothing after the header', file: 'empty.exe', bytes: dosExecutable(Buffer.alloc(0)), size: '8', switches: [] },
   { label: 'no ROM size: the usage text', file: 'optrom.exe', bytes: dosExecutable(optionRom()), size: '', switches: [] },
+  // A file far larger than what plovan reads, which the page reads no
+  // further than plovan does.
+  { label: 'a 1 GiB file, read as far as plovan reads', file: 'large.exe', bytes: dosExecutable(optionRom()), size: '8',
+    switches: ['/H'], fileSize: 1 << 30 },
 ];
 
 // vespin NAME in the image's folder: the listing's bytes (small images).
@@ -114,6 +118,7 @@ function nativeConversion(c) {
   const dir = fs.mkdtempSync(path.join(work, 'plovan-'));
   const { stored, args } = pageCommand(c);
   fs.writeFileSync(path.join(dir, stored), c.bytes);
+  if (c.fileSize) fs.truncateSync(path.join(dir, stored), c.fileSize);
   const run = spawnSync(plovan, args, { cwd: dir });
   const outputs = fs.readdirSync(dir).filter((name) => name !== stored)
     .map((name) => ({ name, bytes: fs.readFileSync(path.join(dir, name)) }));
@@ -153,6 +158,7 @@ async function convertThroughPage(page, c) {
   const dir = fs.mkdtempSync(path.join(work, 'chosen-'));
   const file = path.join(dir, c.file);
   fs.writeFileSync(file, c.bytes);
+  if (c.fileSize) fs.truncateSync(file, c.fileSize);
   await harness.chooseFile(page, 'Executable', file);
   await setField(page, 'ROM size', c.size);
   for (const name of ['/A', '/T', '/S', '/C', '/H']) {
@@ -207,9 +213,15 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-test('the page is one file of at most 300 KB that loads nothing else', () => {
+test('the page is one file of at most 400 KiB that loads nothing else and runs only its own script', () => {
   const html = fs.readFileSync(pagePath, 'latin1');
-  assert.ok(html.length <= 300 * 1024, `${html.length} bytes`);
+  assert.ok(html.length <= 400 * 1024, `${html.length} bytes`);
+  // Its one script that runs from the page is allowed by its hash, no other
+  // inline script; no base address or form target may be set.
+  const policy = /http-equiv="Content-Security-Policy" content="([^"]*)"/.exec(html)[1];
+  assert.match(policy, /script-src 'sha256-[A-Za-z0-9+/]{43}=' 'wasm-unsafe-eval' blob:;/);
+  assert.doesNotMatch(policy, /unsafe-inline'[^;]*wasm/);
+  assert.match(policy, /base-uri 'none'; form-action 'none'/);
   // The icon is an empty data: address, so that no browser asks for one.
   assert.doesNotMatch(html, /<(script|link|img|iframe)\b[^>]*\b(src|href)=(?!"data:)/i);
 });

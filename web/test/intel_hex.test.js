@@ -66,6 +66,18 @@ test('each fault is refused, naming its line', () => {
     [[record(2, 0, [0, 1]), record(0, 0, [1]), record(4, 0, [0, 0]), record(0, 0x10, [2])],
      'line 4: address 00000010 is written twice, first on line 2'],
     [[record(3, 0, [0, 0, 0, 0]), end], 'the file holds no data record: there is nothing to list'],
+    // As srec_cat refuses them: a second CR before the line end, a base
+    // address record with an address field, and every record type's count.
+    [[good + '\r', end], 'line 1: the line ends in more than one CR'],
+    [[record(2, 0x1234, [0x00, 0x10])], 'line 1: a record of type 02 has the address field 1234, not 0000'],
+    [[record(4, 0x0001, [0x00, 0x00])], 'line 1: a record of type 04 has the address field 0001, not 0000'],
+    [[good, record(1, 0, [1, 2])], 'line 2: a record of type 01 holds no byte, not 2'],
+    [[record(3, 0, []), good], 'line 1: a record of type 03 holds four bytes, not 0'],
+    [[record(5, 0, [1, 2]), good], 'line 1: a record of type 05 holds four bytes, not 2'],
+    // The first line that writes an address again, not a later one.
+    [[record(0, 0, new Array(16).fill(1)), record(0, 4, [2, 3]), ...new Array(5).fill(record(0, 0x40, [])),
+      record(0, 0, new Array(20).fill(4))],
+     'line 2: address 00000004 is written twice, first on line 1'],
     [[''], 'the file holds no data record: there is nothing to list'],
   ];
   for (const [lines, error] of cases) assert.equal(read(...lines).error, error, lines.join(' | '));

@@ -85,10 +85,22 @@ test('the keyboard and the pointer select from the current line', async () => {
   assert.deepEqual(await page.$$eval('[aria-selected="true"]', (rows) => rows.map((r) => r.textContent.slice(0, 4))),
                    ['0202', '0203']);
 
-  // Escape clears the selection.
+  // Escape clears the selection, and the status no longer names it.
   await (await harness.control(page, 'Listing')).focus();
+  await press('ArrowDown', 'Shift');
+  assert.match(await status(), /^Selected: /);
   await press('Escape');
   assert.ok(await (await harness.control(page, 'Copy lines')).evaluate((el) => el.disabled));
+  assert.equal(await status(), 'No lines selected');
+
+  // The grid names the current row for a screen reader as the keys move it.
+  await press('ArrowDown');
+  const active = await page.$eval('[aria-label="Listing"]', (grid) => {
+    const row = document.getElementById(grid.getAttribute('aria-activedescendant'));
+    return row ? row.textContent : null;
+  });
+  assert.equal(active, await currentLine());
+  assert.match(active, /^0204  /);
 
   // Dragging over rows selects the lines passed over.
   const box = async (start) => (await row(start)).boundingBox();
@@ -114,6 +126,27 @@ test('Back returns from every jump, also with Alt+Left in the field that made it
   await (await harness.control(page, 'Address')).focus();
   await press('ArrowLeft', 'Alt');
   assert.equal(await currentLine(), null);
+  assert.ok(await (await harness.control(page, 'Back')).evaluate((el) => el.disabled));
+  await setField('Find', '');
+});
+
+test('one Back per jump the user means: Address typed and Enter, a word typed into Find', async () => {
+  await list(image('nops.bin'));
+  await setField('Address', '0200');
+  assert.match(await currentLine(), /^0200  /);
+  // The fourth digit jumps; Enter on the same address is no second jump.
+  await setField('Address', '0040');
+  await press('Enter');
+  assert.match(await currentLine(), /^0040  /);
+  // Each keystroke of Find goes to its first match; one Back undoes them all.
+  await setField('Find', '0100  00');
+  await page.waitForFunction(() => document.getElementById('find-status').textContent === '1 of 1');
+  assert.match(await currentLine(), /^0100  /);
+  await (await harness.control(page, 'Back')).click();
+  assert.match(await currentLine(), /^0040  /);
+  await (await harness.control(page, 'Back')).click();
+  assert.match(await currentLine(), /^0200  /);
+  await (await harness.control(page, 'Back')).click();
   assert.ok(await (await harness.control(page, 'Back')).evaluate((el) => el.disabled));
   await setField('Find', '');
 });

@@ -474,4 +474,30 @@ test('Find counts a 16 MiB listing, which copies whole; 24 MiB are too many to c
   assert.match(await listingStatus(), /cancelled/);
   assert.ok(await (await harness.control(page, 'Download listing')).evaluate((el) => el.disabled));
   assert.equal(await regionEval((el) => el.textContent.trim()), '');
+
+  // Cancel at any moment of a listing raises nothing: at once, while the
+  // blocks are readied, and part way.
+  for (const wait of [0, 30, 150, 400]) {
+    await harness.chooseFile(page, 'Image file', huge);
+    const button = await page.waitForSelector('::-p-aria(Cancel)', { visible: true });
+    await new Promise((resolve) => setTimeout(resolve, wait));
+    await button.click().catch(() => {});  // a listing may have ended first
+    await page.waitForFunction(() => document.querySelector('[aria-label="Listing"]').getAttribute('aria-busy') === 'false',
+                               { timeout: 60000 });
+    // What comes back from the workers of the cancelled run after Cancel.
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.deepEqual(page.errors, [], `after Cancel ${wait} ms in`);
+  }
+  fs.rmSync(huge);
+});
+
+test('a raw image larger than the page can list is refused before it is read', async () => {
+  const big = image('too-large.bin');
+  fs.closeSync(fs.openSync(big, 'w'));
+  fs.truncateSync(big, (128 << 20) + 1);
+  await harness.chooseFile(page, 'Image file', big);
+  await page.waitForFunction(() => /is not listed/.test(document.getElementById('listing-status').textContent));
+  assert.equal(await listingStatus(), 'too-large.bin is not listed: it holds 134,217,729 bytes, and the page lists ' +
+               'raw images of at most 128 MiB. vespin on the command line lists it.');
+  fs.rmSync(big);
 });
