@@ -44,6 +44,7 @@ export const converter = (() => {
     withdrawResults();
   });
   exeInput.addEventListener('cancel', fileChosen);
+  files.keepOnCancel(exeInput, fileChosen);
   exeInput.addEventListener('change', () => {
     fileChosen();
     withdrawResults();

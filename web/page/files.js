@@ -36,8 +36,25 @@ export const files = (() => {
     });
   }
 
+  // A file input forgets its file when its chooser opens, so that the same
+  // file chosen again is read again (the page's handlers empty it); a
+  // chooser closed without a choice gives the file back, so that the field
+  // still names the file in use. `restored` runs when it does.
+  function keepOnCancel(input, restored = () => {}) {
+    let kept = null;
+    input.addEventListener('click', () => { kept = input.files.length > 0 ? input.files[0] : kept; }, { capture: true });
+    input.addEventListener('change', () => { kept = input.files.length > 0 ? input.files[0] : null; });
+    input.addEventListener('cancel', () => {
+      if (!kept || input.files.length > 0) return;
+      const chosen = new DataTransfer();
+      chosen.items.add(kept);
+      input.files = chosen.files;
+      restored();
+    });
+  }
+
   const unreadable = (name) =>
     `${name} cannot be read: it was changed, moved or removed after it was chosen. Choose the file again.`;
 
-  return { save, acceptDrops, unreadable };
+  return { save, acceptDrops, keepOnCancel, unreadable };
 })();

@@ -5,6 +5,7 @@
 import { byId, count } from './formats.js';
 import { listingStore } from './listing_store.js';
 import { listingNavigation } from './navigation.js';
+import { vespinTables } from './vespin_tables.js';
 export const listingFind = (() => {
   const input = byId('find');
   const findStatus = byId('find-status');
@@ -84,7 +85,10 @@ export const listingFind = (() => {
       showStatus();
       return;
     }
-    const query = new TextEncoder().encode(text).map((c) => foldCase[c]);
+    // vespin prints no names: a register or bit name that the page shows
+    // is found as the address that the listing prints for it.
+    const wanted = vespinTables.asPrinted(text);
+    const query = new TextEncoder().encode(wanted).map((c) => foldCase[c]);
     const current = { listing, text, lines: new Uint32Array(1024), count: 0, current: -1, done: false, cancelled: false };
     search = current;
     let block = 0;
@@ -99,7 +103,7 @@ export const listingFind = (() => {
         if (!scan) {
           if (!previousEndsLine) {
             const line = listing.feedsBefore[block];
-            if (listingStore.lineText(line).toLowerCase().includes(text)) addMatch(line);
+            if (listingStore.lineText(line).toLowerCase().includes(wanted)) addMatch(line);
           }
           scan = { at: previousEndsLine ? 0 : feeds.length > 0 ? feeds[0] : blocks[block].length, k: 0 };
         }

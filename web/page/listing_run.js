@@ -18,6 +18,7 @@ import { listingFind } from './find.js';
 export const listingRun = (() => {
   const imageInput = byId('image-file');
   const downloadButton = byId('download-listing');
+  const downloadName = byId('download-listing-name');
   const cancelButton = byId('cancel-listing');
   const progress = byId('listing-progress');
   const status = byId('listing-status');
@@ -133,6 +134,7 @@ export const listingRun = (() => {
     resetView();
     region.setAttribute('aria-busy', 'true');
     downloadButton.disabled = true;
+    downloadName.textContent = '';
     listingNavigation.enable(false);
     listingView.layout();
     status.textContent = `Listing ${name}${hex ? ', read as Intel HEX' : ''}…`;
@@ -183,6 +185,7 @@ export const listingRun = (() => {
     if (errors) notes.push(errors);
     status.textContent = notes.join('; ');
     downloadButton.disabled = false;
+    downloadName.textContent = `as ${listingFileName(listing)}`;
     listingNavigation.enable(true);
     region.setAttribute('aria-busy', 'false');
     listingFind.listingChanged();
@@ -202,16 +205,17 @@ export const listingRun = (() => {
   });
 
   // What vespin NAME writes, under the image's name with .lst.
+  const listingFileName = (listing) => `${listing.name.replace(/\.[^.]*$/, '') || listing.name}.lst`;
   downloadButton.addEventListener('click', () => {
     const listing = listingStore.current();
     if (!listing || !listing.complete) return;
-    const stem = listing.name.replace(/\.[^.]*$/, '') || listing.name;
-    files.save('listing', listing.blocks, `${stem}.lst`);
+    files.save('listing', listing.blocks, listingFileName(listing));
   });
 
   // Choosing the same file again must list it again (it may have changed),
   // so the input forgets its file whenever the chooser opens.
   imageInput.addEventListener('click', () => { imageInput.value = ''; });
+  files.keepOnCancel(imageInput);
   imageInput.addEventListener('change', () => {
     if (imageInput.files.length > 0) list(imageInput.files[0]);
   });

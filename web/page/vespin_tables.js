@@ -79,5 +79,31 @@ export const vespinTables = (() => {
   const registerName = (role, address) => (role === 'direct' ? text(module._vespin_register_name(address))
     : role === 'bit' ? bitName(address) : null);
 
-  return { ready, lineFacts, registerName };
+  // Each name of a register and of a bit, in lower case, as the listing
+  // prints its address: "sbuf" as "[99]", "ri" and "scon.0" as "!98".
+  let printed = null;
+  function printedForms() {
+    if (printed) return printed;
+    printed = new Map();
+    const hex2 = (value) => value.toString(16).padStart(2, '0');
+    for (let address = 0x80; address < 0x100; ++address) {
+      const register = text(module._vespin_register_name(address));
+      if (register) printed.set(register.toLowerCase(), `[${hex2(address)}]`);
+      const bitRegister = text(module._vespin_register_name(address & 0xf8));
+      const own = text(module._vespin_bit_name(address));
+      if (own) printed.set(own.toLowerCase(), `!${hex2(address)}`);
+      if (bitRegister) printed.set(`${bitRegister}.${address & 7}`.toLowerCase(), `!${hex2(address)}`);
+    }
+    return printed;
+  }
+
+  // `text` (lower case) with each name in it written as the listing prints
+  // its address. A name that is also hex digits, such as B, EA or F0, stays
+  // as typed: a search for bytes means it more often.
+  const asPrinted = (text) => (module === null ? text : text.replace(/[a-z_][a-z0-9_/]*(\.[0-7])?/g, (word) => {
+    const form = /^[0-9a-f]+$/.test(word) ? undefined : printedForms().get(word);
+    return form === undefined ? word : form;
+  }));
+
+  return { ready, lineFacts, registerName, asPrinted };
 })();

@@ -246,6 +246,18 @@ test('registers and bits are described by their names; targets without a line sa
   assert.match(await listingStatus(), /0004 has no line of its own: it lies inside the instruction at 0003/);
   await (await (await row('0003  ')).$('a')).click();
   assert.match(await listingStatus(), /1234 has no line of its own: it lies past the end of the image/);
+
+  // Find takes the names that the page shows for what the listing prints.
+  for (const [word, line] of [['sbuf', '0006  '], ['mov SBUF', '0006  '], ['ri', '0008  '], ['scon.0', '0008  ']]) {
+    await setField('Find', '');
+    await setField('Find', word);
+    await page.waitForFunction((start) => document.getElementById('find-status').textContent === '1 of 1' &&
+      ((document.querySelector('[aria-current="true"]') || {}).textContent || '').startsWith(start), {}, line)
+      .catch(() => {});
+    assert.ok(((await markedLine()) || '').startsWith(line), `${word}: ${await markedLine()}`);
+    assert.equal(await page.$eval('#find-status', (el) => el.textContent), '1 of 1', word);
+  }
+  await setField('Find', '');
 });
 
 describe('Intel HEX', () => {
@@ -350,6 +362,27 @@ test('a file chosen again after it changed is listed again', async () => {
   fs.writeFileSync(file, Buffer.from([0x74, 0x41, 0xa5]));
   await harness.whenListed(page, () => chooseInDialog('Image file', file));
   assert.ok((await downloadListing()).equals(nativeListing(file)), 'the old listing stayed');
+});
+
+test('a chooser closed without a choice leaves the file in use named, in both sections', async () => {
+  const file = image('kept.bin');
+  fs.writeFileSync(file, Buffer.from([0x00, 0x02, 0x12, 0x34]));
+  await harness.whenListed(page, () => chooseInDialog('Image file', file));
+  assert.equal(await page.$eval('#download-listing-name', (el) => el.textContent), 'as kept.lst');
+  const exe = image('kept.exe');
+  fs.writeFileSync(exe, Buffer.concat([Buffer.from('MZ'), Buffer.alloc(1022)]));
+  await chooseInDialog('Executable', exe);
+  for (const id of ['image-file', 'exe-file']) {
+    const input = await page.$(`#${id}`);
+    const [chooser] = await Promise.all([page.waitForFileChooser(), input.click()]);
+    await chooser.cancel();
+    // Some browsers tell the page only with the cancel event, a moment later.
+    await page.waitForFunction((i) => document.getElementById(i).files.length === 1, { timeout: 5000 }, id)
+      .catch(() => {});
+    assert.equal(await input.evaluate((el) => (el.files[0] || {}).name || null), path.basename(id === 'image-file' ? file : exe),
+                 id);
+  }
+  assert.equal(await (await harness.control(page, 'Convert')).evaluate((el) => el.disabled), false);
 });
 
 test('converter results are withdrawn when an input changes; a file gone says to choose it again', async () => {
