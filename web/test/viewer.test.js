@@ -412,12 +412,14 @@ test('converter results are withdrawn when an input changes; a file gone says to
   await convert();
   await chooseInDialog('Executable', exe);
   await withdrawn('the file chosen again');
-  // A chooser closed without a choice leaves nothing to convert.
+  // A chooser closed without a choice keeps the file, to convert again.
   const input = await page.$('#exe-file');
   const [chooser] = await Promise.all([page.waitForFileChooser(), input.click()]);
   await chooser.cancel();
-  assert.ok(await (await harness.control(page, 'Convert')).evaluate((el) => el.disabled), 'Convert after a cancelled chooser');
-  await chooseInDialog('Executable', exe);
+  await page.waitForFunction(() => document.getElementById('exe-file').files.length === 1, { timeout: 5000 }).catch(() => {});
+  await withdrawn('a cancelled chooser');
+  assert.equal(await (await harness.control(page, 'Convert')).evaluate((el) => el.disabled), false,
+               'Convert after a cancelled chooser');
   await convert();
   fs.rmSync(exe);
   await (await harness.control(page, 'Convert')).click();
