@@ -36,9 +36,6 @@ export const listingRun = (() => {
   let running = false;
   let reported = 0;
 
-  // The file of the listing, for its source once it is listed.
-  let listedFile = null;
-
   // How far the tool has read its image, in percent.
   let readPercent = 0;
   function report(listing, percent) {
@@ -55,7 +52,7 @@ export const listingRun = (() => {
   let readying = null;
 
   function onIndexWorkerMessage(event) {
-    const listing = listingStore.current();
+    const listing = listingStore.pending();
     protocol.dispatch(event.data, {
       touched(message) {
         // Blocks readied for a run that has ended go with the message.
@@ -126,24 +123,23 @@ export const listingRun = (() => {
            `${largestRawImage >> 20} MiB. vespin on the command line lists it.`);
       return;
     }
-    const listing = listingStore.start(name);
-    listedFile = { file, hex };
+    // What was listed before stays in view, until this listing takes its
+    // place or ends without one.
+    const listing = listingStore.start(name, file, hex);
     running = true;
     reported = 0;
     readPercent = 0;
-    resetView();
     region.setAttribute('aria-busy', 'true');
     downloadButton.disabled = true;
     downloadName.textContent = '';
     listingNavigation.enable(false);
-    listingView.layout();
     status.textContent = `Listing ${name}${hex ? ', read as Intel HEX' : ''}…`;
     progress.value = 0;
     progress.hidden = false;
     cancelButton.hidden = false;
 
     vespinWorker.onmessage = (event) => {
-      if (listingStore.current() !== listing) return;
+      if (listingStore.pending() !== listing) return;
       protocol.dispatch(event.data, {
         failed: (message) => fail(`The listing failed: ${message.reason}`),
         unreadable: () => fail(files.unreadable(name)),
@@ -172,12 +168,13 @@ export const listingRun = (() => {
   function finish(listing) {
     report(listing, 100);
     stop();
-    vespinTables.ready().then(() => { if (listingStore.current() === listing) show(listing); },
+    vespinTables.ready().then(() => { if (listingStore.pending() === listing) show(listing); },
                               (error) => fail(`The listing cannot be shown: ${error.message}`));
   }
 
   function show(listing) {
     listingStore.complete();
+    resetView();
     listingView.layout();
     const notes = [`${listing.name}${hexNote(listing)}: ${count(listing.lines)} lines, ${count(listing.total)} bytes`];
     if (listing.status !== 0) notes.push(`exit status ${listing.status}`);
@@ -189,19 +186,27 @@ export const listingRun = (() => {
     listingNavigation.enable(true);
     region.setAttribute('aria-busy', 'false');
     listingFind.listingChanged();
-    sourceView.start(listedFile.file, listing.name, listedFile.hex);
+    sourceView.start(listing.file, listing.name, listing.intelHex);
   }
 
+  // The listing being made ends without taking the place of the one shown,
+  // which stays, with its download.
   function fail(text) {
     stop();
-    listingStore.clear();
-    listingView.layout();
+    listingStore.drop();
+    const shown = listingStore.current();
     status.textContent = text;
+    downloadButton.disabled = !shown;
+    downloadName.textContent = shown ? `as ${listingFileName(shown)}` : '';
+    listingNavigation.enable(Boolean(shown));
     region.setAttribute('aria-busy', 'false');
   }
 
   cancelButton.addEventListener('click', () => {
-    if (running) fail(`Listing ${listingStore.current().name} cancelled: nothing is listed.`);
+    if (!running) return;
+    const shown = listingStore.current();
+    fail(`Listing ${listingStore.pending().name} cancelled: ` +
+         (shown ? `the listing of ${shown.name} is shown as before.` : 'nothing is listed.'));
   });
 
   // What vespin NAME writes, under the image's name with .lst.

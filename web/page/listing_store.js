@@ -5,38 +5,47 @@ import { textDecoder } from './formats.js';
 import { vespinTables } from './vespin_tables.js';
 export const listingStore = (() => {
   let runs = 0;
-  let listing = null;
+  // The listing that the page shows, complete, and the one being made,
+  // which takes its place once it is complete; until then, and when it is
+  // cancelled or fails, the one before stays.
+  let shown = null;
+  let making = null;
 
-  // A new, empty listing of the image `name`; the one before is let go.
-  function start(name) {
-    listing = {
-      name, run: ++runs, blocks: [], lineFeeds: [], received: 0, expected: -1, lineFeedCount: 0, status: 0,
-      stderr: new Uint8Array(0), blockStarts: [], feedsBefore: [], total: 0, lines: 0, complete: false,
+  // A new, empty listing of the image `name`, read from `file`.
+  function start(name, file, intelHex) {
+    making = {
+      name, file, intelHex, run: ++runs, blocks: [], lineFeeds: [], received: 0, expected: -1, lineFeedCount: 0,
+      status: 0, stderr: new Uint8Array(0), blockStarts: [], feedsBefore: [], total: 0, lines: 0, complete: false,
       hexImageSize: -1,
     };
-    return listing;
+    return making;
   }
-  const current = () => listing;
-  const clear = () => { listing = null; };
+  const current = () => shown;
+  const pending = () => making;
+  // Lets go of the listing being made.
+  const drop = () => { making = null; };
 
-  // Takes a block of the current run; true when the listing is complete.
+  // Takes a block of the listing being made; true when it is complete.
   function addBlock(block) {
-    listing.blocks[block.sequence] = block.bytes;
-    listing.lineFeeds[block.sequence] = block.lineFeeds;
-    listing.received += 1;
-    listing.lineFeedCount += block.lineFeeds.length;
-    return listing.received === listing.expected;
+    making.blocks[block.sequence] = block.bytes;
+    making.lineFeeds[block.sequence] = block.lineFeeds;
+    making.received += 1;
+    making.lineFeedCount += block.lineFeeds.length;
+    return making.received === making.expected;
   }
 
   // The tool has ended after `blocks` blocks; true when all are in.
   function toolEnded(status, stderr, blocks) {
-    Object.assign(listing, { status, stderr, expected: blocks });
-    return listing.received === listing.expected;
+    Object.assign(making, { status, stderr, expected: blocks });
+    return making.received === making.expected;
   }
 
-  // Sums the blocks up: where each starts, how many line feeds come before
-  // it, and the number of lines (the last may lack its line feed).
+  // Sums the blocks of the listing being made up: where each starts, how
+  // many line feeds come before it, and the number of lines (the last may
+  // lack its line feed). It is then the listing shown; the one before is
+  // let go.
   function complete() {
+    const listing = making;
     let total = 0;
     let feeds = 0;
     for (let b = 0; b < listing.blocks.length; ++b) {
@@ -49,9 +58,11 @@ export const listingStore = (() => {
     const endsInLineFeed = total > 0 && listing.blocks[listing.blocks.length - 1].at(-1) === 10;
     listing.lines = total === 0 ? 0 : feeds + (endsInLineFeed ? 0 : 1);
     listing.complete = true;
+    shown = listing;
+    making = null;
   }
 
-  const lineCount = () => (listing && listing.complete ? listing.lines : 0);
+  const lineCount = () => (shown ? shown.lines : 0);
 
   // The last index of `starts` whose value is at most `value`.
   function lastAtMost(starts, value) {
@@ -68,13 +79,13 @@ export const listingStore = (() => {
   function lineStart(line) {
     if (line === 0) return 0;
     const feed = line - 1;
-    const b = lastAtMost(listing.feedsBefore, feed);
-    return listing.blockStarts[b] + listing.lineFeeds[b][feed - listing.feedsBefore[b]];
+    const b = lastAtMost(shown.feedsBefore, feed);
+    return shown.blockStarts[b] + shown.lineFeeds[b][feed - shown.feedsBefore[b]];
   }
-  const lineEnd = (line) => (line + 1 < listing.lines ? lineStart(line + 1) : listing.total);
+  const lineEnd = (line) => (line + 1 < shown.lines ? lineStart(line + 1) : shown.total);
 
   function bytesBetween(start, end) {
-    const { blocks, blockStarts } = listing;
+    const { blocks, blockStarts } = shown;
     const low = lastAtMost(blockStarts, start);
     const first = start - blockStarts[low];
     if (end - blockStarts[low] <= blocks[low].length) return blocks[low].subarray(first, end - blockStarts[low]);
@@ -120,7 +131,7 @@ export const listingStore = (() => {
   }
 
   return {
-    start, current, clear, addBlock, toolEnded, complete, lineCount, lineStart, lineEnd, bytesBetween,
+    start, current, pending, drop, addBlock, toolEnded, complete, lineCount, lineStart, lineEnd, bytesBetween,
     lineBytes, lineText, instructionOf, namedOperands, lineAddress,
   };
 })();

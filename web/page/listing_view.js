@@ -35,7 +35,10 @@ export const listingView = (() => {
     spacer.style.height = `${view.spacerHeight}px`;
   }
 
+  // A listing takes the place of the one shown: every row is filled anew,
+  // also where it shows a line of the same number.
   function layout() {
+    for (const row of rowsBox.children) row.line = -2;
     sizeSpacer();
     region.setAttribute('aria-rowcount', String(listingStore.lineCount()));
     view.top = 0;

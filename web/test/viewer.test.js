@@ -308,15 +308,16 @@ describe('Intel HEX', () => {
     assert.match(await listingStatus(), /^vespin-source: firmware.hex holds more than 65,536 bytes/);
   });
 
-  test('a malformed record gives its line number and no listing', async () => {
+  test('a malformed record gives its line number and no listing of its own', async () => {
     const lines = fs.readFileSync(hexFile, 'latin1').split('\n');
     lines[3] = lines[3].replace(/..(\r?)$/, (end, cr) => `${end.startsWith('00') ? '01' : '00'}${cr}`);
     const bad = image('bad.hex');
     fs.writeFileSync(bad, lines.join('\n'));
     await listThroughPage(bad);
     assert.match(await listingStatus(), /line 4: the checksum/);
-    assert.equal(await regionEval((el) => el.textContent.trim()), '');
-    assert.ok(await (await harness.control(page, 'Download listing')).evaluate((el) => el.disabled));
+    // What was listed before stays, and no listing of the refused file.
+    assert.doesNotMatch(await regionEval((el) => el.textContent), /Input file: bad\.hex/);
+    assert.notEqual(await page.$eval('#download-listing-name', (el) => el.textContent), 'as bad.lst');
   });
 });
 
@@ -349,7 +350,7 @@ describe('Intel HEX by name, read strictly', () => {
     for (const [name, lines, message] of cases) {
       await listThroughPage(hexFile(name, lines));
       assert.match(await listingStatus(), message, name);
-      assert.equal(await regionEval((el) => el.textContent.trim()), '', name);
+      assert.doesNotMatch(await regionEval((el) => el.textContent), new RegExp(`Input file: ${name}`), name);
     }
   });
 });
@@ -506,9 +507,11 @@ test('Find counts a 16 MiB listing, which copies whole; 24 MiB are too many to c
   await cancel.click();
   await page.waitForFunction(() => document.querySelector('[aria-label="Listing"]').getAttribute('aria-busy') === 'false');
   t.diagnostic(`the listing ended ${Date.now() - clicked} ms after Cancel`);
-  assert.match(await listingStatus(), /cancelled/);
-  assert.ok(await (await harness.control(page, 'Download listing')).evaluate((el) => el.disabled));
-  assert.equal(await regionEval((el) => el.textContent.trim()), '');
+  // What was listed before stays, with its download.
+  assert.equal(await listingStatus(), 'Listing random-64m.bin cancelled: the listing of random-24m.bin is shown as before.');
+  assert.equal(await (await harness.control(page, 'Download listing')).evaluate((el) => el.disabled), false);
+  assert.notEqual(await regionEval((el) => el.textContent.trim()), '');
+  assert.equal(await page.$eval('#download-listing-name', (el) => el.textContent), 'as random-24m.lst');
 
   // Cancel at any moment of a listing raises nothing: at once, while the
   // blocks are readied, and part way.
