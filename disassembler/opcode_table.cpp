@@ -878,21 +878,19 @@ char *render_mnemonic(const ListingCursor &cursor, char *out) {
 }
 
 // The decoded operands that name addresses, placed in the text by the
-// layout's fields: each operand's first value says which field it fills.
+// layout's fields: the byte that each operand's value comes from says which
+// field it fills.
 InstructionFacts instruction_facts(std::uint16_t address, std::uint8_t opcode, std::uint8_t second,
                                    std::uint8_t third) {
     const OpcodeEntry &entry = opcode_table[opcode];
     const MnemonicLayout &layout = mnemonic_layouts[opcode];
     const DecodedInstruction decoded = decode_instruction(address, opcode, second, third);
     InstructionFacts facts{decoded.length, 0, {}};
-    int value = 0;
     // The operands are printed in their order, so the facts come in the
     // order of the text.
     for (int i = 0; i < decoded.operand_count; ++i) {
         const DecodedOperand &operand = decoded.operands[i];
-        const OperandSource source = value < entry.operand_count ? entry.operands[value] : reg;
-        const int field = source == byte3 ? layout.third_offset : layout.second_offset;
-        value += values_taken(operand.kind);
+        const int field = entry.values[i] == OperandValue::third ? layout.third_offset : layout.second_offset;
         auto add = [&](OperandRole role, int offset, int length, unsigned fact_address) {
             facts.operands[facts.operand_count++] = {role, std::uint8_t(offset), std::uint8_t(length),
                                                      std::uint16_t(fact_address)};

@@ -1,7 +1,6 @@
 // The code rule: code is exactly what the entry points reach through
 // fall-through, branches, jumps, calls and the jump tables of JMP @A+DPTR;
 // every other byte is data.
-#include "listing.h"
 #include "source_writer.h"
 
 namespace {
@@ -44,15 +43,11 @@ private:
     // table of words cuts it.
     bool decode_at(std::uint32_t address, DecodedInstruction &decoded) const {
         if (map_.in_word_table[address]) return false;
-        decoded = address + 2 < image_.size()
-                      ? decode_instruction(std::uint16_t(address), image_[address], image_[address + 1], image_[address + 2])
-                      : decode_instruction(std::uint16_t(address), byte(address), byte(address + 1), byte(address + 2));
+        decoded = decode_in_image(image_, address);
         for (std::uint32_t at = address + 1; at < address + decoded.length; ++at)
             if (at >= image_.size() || map_.in_word_table[at]) return false;
         return true;
     }
-
-    std::uint8_t byte(std::uint32_t address) const { return address < image_.size() ? image_[address] : 0; }
 
     void follow(std::uint32_t address) {
         DecodedInstruction decoded;

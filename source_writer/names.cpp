@@ -1,6 +1,5 @@
 // The names that the source may use: the vectors', the generated forms,
 // and the words that as31 keeps for itself.
-#include "listing.h"
 #include "source_writer.h"
 
 const std::uint32_t vector_addresses[7] = {0x0000, 0x0003, 0x000B, 0x0013, 0x001B, 0x0023, 0x002B};

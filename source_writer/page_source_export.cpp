@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "listing.h"
 #include "source_writer.h"
 
 namespace {
@@ -38,9 +37,7 @@ void map_image(const SourceRequest &request, const CodeMap &code) {
     image_map.assign(image.size(), 0);
     for (std::size_t at = 0; at < image.size(); ++at) {
         if (!code.instruction_start[at]) continue;
-        const std::uint8_t second = at + 1 < image.size() ? image[at + 1] : 0;
-        const std::uint8_t third = at + 2 < image.size() ? image[at + 2] : 0;
-        const int length = decode_instruction(std::uint16_t(at), image[at], second, third).length;
+        const int length = decode_in_image(image, std::uint32_t(at)).length;
         for (std::size_t k = at; k < at + std::size_t(length) && k < image.size(); ++k) image_map[k] = 1;
     }
     for (std::size_t at = 0; at < image.size();) {

@@ -2,10 +2,7 @@
 // as31 instructions, the rest as data, with a label wherever something
 // refers to an address and the addresses that refer to it.
 #include <algorithm>
-#include <cstdio>
-#include <set>
 
-#include "listing.h"
 #include "source_writer.h"
 
 namespace {
@@ -105,12 +102,7 @@ public:
     }
 
 private:
-    std::uint8_t byte(std::uint32_t address) const { return address < image_.size() ? image_[address] : 0; }
-    DecodedInstruction decoded_at(std::uint32_t address) const {
-        if (address + 2 < image_.size())
-            return decode_instruction(std::uint16_t(address), image_[address], image_[address + 1], image_[address + 2]);
-        return decode_instruction(std::uint16_t(address), byte(address), byte(address + 1), byte(address + 2));
-    }
+    DecodedInstruction decoded_at(std::uint32_t address) const { return decode_in_image(image_, address); }
 
     void start_line(LineKind kind, std::uint32_t address, std::uint32_t length) {
         kind_[address] = kind;

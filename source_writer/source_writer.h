@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "listing.h"
+
 // The largest image: the 8051's 64 KiB of program memory.
 constexpr std::size_t largest_image = 0x10000;
 
@@ -57,6 +59,13 @@ const char *vector_name(std::uint32_t address);
 
 // The vector addresses, in order.
 extern const std::uint32_t vector_addresses[7];
+
+// The instruction at `address` of `image`, its bytes past the image's end
+// taken as 00h, as the decoder takes a byte that an instruction lacks.
+inline DecodedInstruction decode_in_image(const std::vector<std::uint8_t> &image, std::uint32_t address) {
+    const auto byte = [&](std::uint32_t at) { return at < image.size() ? image[at] : std::uint8_t(0); };
+    return decode_instruction(std::uint16_t(address), byte(address), byte(address + 1), byte(address + 2));
+}
 
 // What each byte of the image is: the start of an instruction that the
 // code rule reaches, or data.
