@@ -130,7 +130,13 @@ void expect_examples_run(const std::string &document, const std::vector<std::str
     for (const std::string &example : examples) {
         SCOPED_TRACE(example);
         ASSERT_TRUE(write_file(folder + "/example.bat", example));
-        const ToolRun run = run_launched("cmd", {"/c", "example.bat"}, folder, prompt_environment());
+        // Wine's cmd now and then fails to start a program that it found
+        // ("ShellExecuteEx", in the prompt's language), when many programs
+        // start at once: a fault of the launcher, whose run is tried again.
+        ToolRun run = run_launched("cmd", {"/c", "example.bat"}, folder, prompt_environment());
+        for (int retry = 0; retry < 2 && (run.stdout_bytes + run.stderr_bytes).find("ShellExecuteEx") != std::string::npos;
+             ++retry)
+            run = run_launched("cmd", {"/c", "example.bat"}, folder, prompt_environment());
         EXPECT_EQ(run.exit_status, 0) << run.stdout_bytes << run.stderr_bytes;
         for (const char *failed : {"not recognized", "cannot find", "not listed", "refused", "not be completed"})
             EXPECT_EQ((run.stdout_bytes + run.stderr_bytes).find(failed), std::string::npos) << failed;
