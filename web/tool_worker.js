@@ -6,6 +6,7 @@
 // main() with the command line a user would type.
 import { intelHex } from './page/intel_hex.js';
 import { protocol } from './page/protocol.js';
+import { lineFeedsIn } from './line_feeds.js';
 
 // The listing leaves the worker in blocks of this size, each handed over
 // (not copied) to the page as soon as it is full.
@@ -107,14 +108,39 @@ async function imageOf(request) {
   return hex.image;
 }
 
+// The first lines of a listing come from the listing of the image's first
+// bytes: the listing of the start of an image begins with the same lines,
+// up to the last instruction or two, which may run past the part listed.
+const previewImageSize = 16 << 10;
+async function listPreview(name, start) {
+  const instance = await freshInstance('vespin', name, start);
+  const stdout = byteCollector();
+  captureOutput(instance.FS, 1, stdout.write);
+  captureOutput(instance.FS, 2, () => {});
+  if (instance.callMain([name]) !== 0) return;
+  const listing = stdout.bytes();
+  const lineFeeds = lineFeedsIn(listing);
+  if (lineFeeds.length < 3) return;
+  const lines = lineFeeds.slice(0, lineFeeds.length - 2);
+  const bytes = listing.slice(0, lines.at(-1));
+  self.postMessage(protocol.preview({ bytes, lineFeeds: lines }), [bytes.buffer, lines.buffer]);
+}
+
 async function runVespin(request) {
   // The blocks are readied while the file is read, unless it is Intel HEX,
-  // whose image has its size only once the records are read.
+  // whose image has its size only once the records are read. The first
+  // lines are shown meanwhile.
   let readied = request.intelHex ? null : readiedBlocks(request.file.size);
+  if (!request.intelHex && request.file.size > previewImageSize) {
+    const start = await fileBytes(request.file.slice(0, previewImageSize));
+    if (start !== null) await listPreview(request.name, start);
+  }
   const bytes = await imageOf(request);
   if (bytes === null) return;
   if (request.intelHex) self.postMessage(protocol.hexImage({ size: bytes.length }));
   readied = readied || readiedBlocks(bytes.length);
+  if (request.intelHex && bytes.length > previewImageSize)
+    await listPreview(request.name, bytes.slice(0, previewImageSize));
   const instance = await freshInstance('vespin', request.name, bytes);
   const spare = await readied;
   const FS = instance.FS;

@@ -1,6 +1,6 @@
 // Find: the lines that hold the text in the Find field, in any case, counted
 // over the whole listing in slices of a few milliseconds, so that the page
-// keeps answering. The first match shown is a jump like the others: Back
+// keeps answering; in a listing still being made, as its lines come. The first match shown is a jump like the others: Back
 // returns to where the user was.
 import { byId, count } from './formats.js';
 import { listingStore } from './listing_store.js';
@@ -81,7 +81,7 @@ export const listingFind = (() => {
     search = null;
     const text = input.value.toLowerCase();
     const listing = listingStore.current();
-    if (!listing || !listing.complete || text === '') {
+    if (!listing || text === '') {
       showStatus();
       return;
     }
@@ -97,7 +97,10 @@ export const listingFind = (() => {
       if (current.cancelled || listingStore.current() !== listing) return;
       const deadline = performance.now() + 8;
       const { blocks, lineFeeds } = listing;
-      while (block < blocks.length && performance.now() < deadline) {
+      // The last block that is ready waits for the next, which may end
+      // its last line, unless the listing is complete.
+      const searchable = () => (listing.complete ? blocks.length : listing.ready - 1);
+      while (block < searchable() && performance.now() < deadline) {
         const feeds = lineFeeds[block];
         const previousEndsLine = block === 0 || blocks[block - 1].at(-1) === 10;
         if (!scan) {
@@ -107,15 +110,16 @@ export const listingFind = (() => {
           }
           scan = { at: previousEndsLine ? 0 : feeds.length > 0 ? feeds[0] : blocks[block].length, k: 0 };
         }
-        const until = block + 1 < blocks.length && feeds.length > 0 ? feeds[feeds.length - 1] : blocks[block].length;
+        const lastBlock = listing.complete && block + 1 === blocks.length;
+        const until = !lastBlock && feeds.length > 0 ? feeds[feeds.length - 1] : blocks[block].length;
         if (!findInBlock(listing, block, scan, until, query, deadline)) break;
         scan = null;
         ++block;
       }
-      current.done = block >= blocks.length;
+      current.done = listing.complete && block >= blocks.length;
       if (current.current < 0 && current.count > 0) goToMatch(0);
       showStatus();
-      if (!current.done) setTimeout(slice, 0);
+      if (!current.done) setTimeout(slice, block < searchable() ? 0 : 50);
     };
     slice();
   }

@@ -2,7 +2,8 @@
 // it and hands its output to the page in blocks; the page deals them out to
 // the index workers, which give each back with its line feeds. Progress,
 // Cancel, the end of the run, and "Download listing", which saves what
-// vespin wrote.
+// vespin wrote. The first lines are shown as soon as they are listed, and
+// the listing grows in view while the rest comes.
 import { byId, count, textDecoder } from './formats.js';
 import { files } from './files.js';
 import { workers } from './workers.js';
@@ -36,12 +37,23 @@ export const listingRun = (() => {
   let running = false;
   let reported = 0;
 
+  // A listing in view grows by the lines listed since at most this often,
+  // in ms.
+  const growEvery = 100;
+  let grown = 0;
+  // Where the user was in the listing shown before the one being made took
+  // its place: back there if that one is dropped.
+  let before = null;
+
   // How far the tool has read its image, in percent.
   let readPercent = 0;
+  // The bar always shows it; the status, unless it tells what the user did
+  // in the lines shown meanwhile.
   function report(listing, percent) {
+    const text = `Listing ${listing.name}${hexNote(listing)}: ${percent}% read, ${count(listing.lineFeedCount)} lines`;
     progress.value = percent;
-    status.textContent = `Listing ${listing.name}${hexNote(listing)}: ${percent}% read, ` +
-      `${count(listing.lineFeedCount)} lines`;
+    progress.setAttribute('aria-valuetext', text);
+    if (status.textContent.startsWith('Listing ')) status.textContent = text;
   }
 
   const hexNote = (listing) => (listing.hexImageSize < 0 ? ''
@@ -73,8 +85,30 @@ export const listingRun = (() => {
           report(listing, readPercent);
         }
         if (done) finish(listing);
+        else showSoFar(listing);
       },
     });
+  }
+
+  // The lines listed so far are shown once vespin's tables, which tell what
+  // each line shows, are ready in the page.
+  function showSoFar(listing) {
+    if (listing.lines === 0 || !vespinTables.isReady()) return;
+    const now = performance.now();
+    if (!listingStore.displayed(listing)) {
+      before = listingStore.current() ? { place: listingView.place(), selection: selection.saved(),
+                                          history: listingNavigation.savedHistory() } : null;
+      listingStore.display();
+      resetView();
+      listingView.layout();
+      listingNavigation.enable(true);
+      listingFind.listingChanged();
+    } else if (now - grown >= growEvery) {
+      listingView.grow();
+    } else {
+      return;
+    }
+    grown = now;
   }
 
   // Asks each index worker for its share of the blocks that the tool
@@ -148,6 +182,10 @@ export const listingRun = (() => {
           listing.hexImageSize = message.size;
           status.textContent = `Listing ${name}${hexNote(listing)}…`;
         },
+        preview(message) {
+          listingStore.addPreview(message);
+          showSoFar(listing);
+        },
         readyBlocks: (message) => readyBlocks(listing.run, message.count, message.size),
         block(message) {
           const worker = indexWorkers[message.sequence % indexWorkers.length];
@@ -173,9 +211,15 @@ export const listingRun = (() => {
   }
 
   function show(listing) {
+    const inView = listingStore.displayed(listing);
     listingStore.complete();
-    resetView();
-    listingView.layout();
+    before = null;
+    if (inView) {
+      listingView.grow();
+    } else {
+      resetView();
+      listingView.layout();
+    }
     const notes = [`${listing.name}${hexNote(listing)}: ${count(listing.lines)} lines, ${count(listing.total)} bytes`];
     if (listing.status !== 0) notes.push(`exit status ${listing.status}`);
     const errors = textDecoder.decode(listing.stderr).trim();
@@ -185,17 +229,32 @@ export const listingRun = (() => {
     downloadName.textContent = `as ${listingFileName(listing)}`;
     listingNavigation.enable(true);
     region.setAttribute('aria-busy', 'false');
-    listingFind.listingChanged();
+    // A search of a listing in view goes on to its end by itself.
+    if (!inView) listingFind.listingChanged();
     sourceView.start(listing.file, listing.name, listing.intelHex);
   }
 
-  // The listing being made ends without taking the place of the one shown,
-  // which stays, with its download.
+  // The listing being made ends without taking the place of the one shown
+  // before, which stays, or is shown again as the user left it, with its
+  // download and source; the lines of the one dropped are let go. `text`
+  // says why, or makes that from the listing now shown.
   function fail(text) {
     stop();
-    listingStore.drop();
+    const wasInView = listingStore.drop();
     const shown = listingStore.current();
-    status.textContent = text;
+    if (wasInView) {
+      resetView();
+      listingView.layout();
+      if (before) {
+        listingView.restore(before.place);
+        selection.restore(before.selection);
+        listingNavigation.restoreHistory(before.history);
+      }
+      listingFind.listingChanged();
+      if (shown) sourceView.start(shown.file, shown.name, shown.intelHex);
+    }
+    before = null;
+    status.textContent = typeof text === 'function' ? text(shown) : text;
     downloadButton.disabled = !shown;
     downloadName.textContent = shown ? `as ${listingFileName(shown)}` : '';
     listingNavigation.enable(Boolean(shown));
@@ -204,8 +263,8 @@ export const listingRun = (() => {
 
   cancelButton.addEventListener('click', () => {
     if (!running) return;
-    const shown = listingStore.current();
-    fail(`Listing ${listingStore.pending().name} cancelled: ` +
+    const { name } = listingStore.pending();
+    fail((shown) => `Listing ${name} cancelled: ` +
          (shown ? `the listing of ${shown.name} is shown as before.` : 'nothing is listed.'));
   });
 

@@ -1,37 +1,90 @@
 // The listing as the tool wrote it: its bytes in blocks, and for each block
 // the offsets just after its line feeds, where the next lines start. Blocks
-// may come in out of order; the store is complete when all have come.
+// may come in out of order; the lines of the blocks that have come in order
+// from the first can be shown while the rest are still coming, and the
+// listing is complete when all have come.
 import { textDecoder } from './formats.js';
 import { vespinTables } from './vespin_tables.js';
 export const listingStore = (() => {
   let runs = 0;
-  // The listing that the page shows, complete, and the one being made,
-  // which takes its place once it is complete; until then, and when it is
-  // cancelled or fails, the one before stays.
+  // The listing that the page shows, and the one being made. The one being
+  // made is shown from its first lines on (display); until it is complete
+  // the one shown before is kept, and is shown again when the one being
+  // made is dropped.
   let shown = null;
   let making = null;
+  let kept = null;
 
   // A new, empty listing of the image `name`, read from `file`.
   function start(name, file, intelHex) {
     making = {
       name, file, intelHex, run: ++runs, blocks: [], lineFeeds: [], received: 0, expected: -1, lineFeedCount: 0,
-      status: 0, stderr: new Uint8Array(0), blockStarts: [], feedsBefore: [], total: 0, lines: 0, complete: false,
-      hexImageSize: -1,
+      status: 0, stderr: new Uint8Array(0), blockStarts: [], feedsBefore: [], ready: 0, feedsReady: 0, total: 0,
+      lines: 0, complete: false, previewed: false, hexImageSize: -1,
     };
     return making;
   }
   const current = () => shown;
   const pending = () => making;
-  // Lets go of the listing being made.
-  const drop = () => { making = null; };
+  const displayed = (listing) => listing === shown;
+
+  // Shows the listing being made, as far as it is ready.
+  function display() {
+    if (shown === making) return;
+    kept = shown;
+    shown = making;
+  }
+
+  // Lets go of the listing being made; true when it was shown, and the one
+  // kept is shown again.
+  function drop() {
+    const wasShown = shown !== null && shown === making;
+    if (wasShown) shown = kept;
+    kept = null;
+    making = null;
+    return wasShown;
+  }
+
+  // Takes the first lines of the listing being made, which stand for its
+  // block 0 until that comes, and begins with the same lines.
+  function addPreview(preview) {
+    const listing = making;
+    if (listing.blocks[0]) return;
+    listing.blocks[0] = preview.bytes;
+    listing.lineFeeds[0] = preview.lineFeeds;
+    listing.previewed = true;
+    readyFrom(listing, 0);
+  }
+
+  // The blocks from block `first` on that follow each other without a gap
+  // become ready: their whole lines can be shown.
+  function readyFrom(listing, first) {
+    if (listing.ready > first) {
+      listing.blockStarts.length = listing.feedsBefore.length = first;
+      listing.ready = first;
+      listing.total = listing.feedsReady = 0;
+    }
+    while (listing.ready < listing.blocks.length && listing.blocks[listing.ready]) {
+      listing.blockStarts.push(listing.total);
+      listing.feedsBefore.push(listing.feedsReady);
+      listing.total += listing.blocks[listing.ready].length;
+      listing.feedsReady += listing.lineFeeds[listing.ready].length;
+      listing.ready += 1;
+    }
+    listing.lines = listing.feedsReady;
+  }
 
   // Takes a block of the listing being made; true when it is complete.
   function addBlock(block) {
-    making.blocks[block.sequence] = block.bytes;
-    making.lineFeeds[block.sequence] = block.lineFeeds;
-    making.received += 1;
-    making.lineFeedCount += block.lineFeeds.length;
-    return making.received === making.expected;
+    const listing = making;
+    const replacesPreview = listing.previewed && block.sequence === 0;
+    listing.previewed = listing.previewed && !replacesPreview;
+    listing.blocks[block.sequence] = block.bytes;
+    listing.lineFeeds[block.sequence] = block.lineFeeds;
+    listing.received += 1;
+    listing.lineFeedCount += block.lineFeeds.length;
+    readyFrom(listing, replacesPreview ? 0 : listing.ready);
+    return listing.received === listing.expected;
   }
 
   // The tool has ended after `blocks` blocks; true when all are in.
@@ -40,26 +93,18 @@ export const listingStore = (() => {
     return making.received === making.expected;
   }
 
-  // Sums the blocks of the listing being made up: where each starts, how
-  // many line feeds come before it, and the number of lines (the last may
-  // lack its line feed). It is then the listing shown; the one before is
+  // The listing being made has all its blocks: its last line counts, also
+  // without a line feed. It is then the listing shown; the one before is
   // let go.
   function complete() {
     const listing = making;
-    let total = 0;
-    let feeds = 0;
-    for (let b = 0; b < listing.blocks.length; ++b) {
-      listing.blockStarts.push(total);
-      listing.feedsBefore.push(feeds);
-      total += listing.blocks[b].length;
-      feeds += listing.lineFeeds[b].length;
-    }
-    listing.total = total;
+    const { total, feedsReady } = listing;
     const endsInLineFeed = total > 0 && listing.blocks[listing.blocks.length - 1].at(-1) === 10;
-    listing.lines = total === 0 ? 0 : feeds + (endsInLineFeed ? 0 : 1);
+    listing.lines = total === 0 ? 0 : feedsReady + (endsInLineFeed ? 0 : 1);
     listing.complete = true;
     shown = listing;
     making = null;
+    kept = null;
   }
 
   const lineCount = () => (shown ? shown.lines : 0);
@@ -82,7 +127,8 @@ export const listingStore = (() => {
     const b = lastAtMost(shown.feedsBefore, feed);
     return shown.blockStarts[b] + shown.lineFeeds[b][feed - shown.feedsBefore[b]];
   }
-  const lineEnd = (line) => (line + 1 < shown.lines ? lineStart(line + 1) : shown.total);
+  // The last line of a listing still being made ends at its line feed.
+  const lineEnd = (line) => (line + 1 < shown.lines || !shown.complete ? lineStart(line + 1) : shown.total);
 
   function bytesBetween(start, end) {
     const { blocks, blockStarts } = shown;
@@ -131,7 +177,7 @@ export const listingStore = (() => {
   }
 
   return {
-    start, current, pending, drop, addBlock, toolEnded, complete, lineCount, lineStart, lineEnd, bytesBetween,
+    start, current, pending, displayed, display, drop, addPreview, addBlock, toolEnded, complete, lineCount, lineStart, lineEnd, bytesBetween,
     lineBytes, lineText, instructionOf, namedOperands, lineAddress,
   };
 })();

@@ -47,6 +47,14 @@ export const listingView = (() => {
     render();
   }
 
+  // The listing shown has more lines: its scroll range grows, and the view
+  // stays where it is.
+  function grow() {
+    sizeSpacer();
+    region.setAttribute('aria-rowcount', String(listingStore.lineCount()));
+    scrollTo(view.top);
+  }
+
   function scrollTo(top) {
     view.top = Math.min(Math.max(top, 0), maxTop());
     const range = maxTop();
@@ -215,7 +223,7 @@ export const listingView = (() => {
   new ResizeObserver(() => scrollTo(view.top)).observe(region);
 
   return {
-    region, rowsBox, layout, render, scrollTo, showLine, moveCurrent, currentLine, lineAtY, place, restore, reset,
+    region, rowsBox, layout, grow, render, scrollTo, showLine, moveCurrent, currentLine, lineAtY, place, restore, reset,
     top: () => view.top, rowHeight: () => view.rowHeight,
   };
 })();

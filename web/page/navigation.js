@@ -29,6 +29,12 @@ export const listingNavigation = (() => {
     history.length = 0;
     backButton.disabled = true;
   }
+  // The places to go back to, to be given back to restoreHistory.
+  const savedHistory = () => history.slice();
+  function restoreHistory(saved) {
+    history.push(...saved);
+    backButton.disabled = history.length === 0;
+  }
 
   // Goes to `line`, which becomes the current line, remembering the place
   // left when `keep` is true and the jump leaves it: a Back must always
@@ -145,5 +151,5 @@ export const listingNavigation = (() => {
     lineInput.disabled = !enabled;
   }
 
-  return { remember, back, reset, goTo, followJump, jumpToAddress, enable };
+  return { remember, back, reset, savedHistory, restoreHistory, goTo, followJump, jumpToAddress, enable };
 })();

@@ -45,6 +45,10 @@ const kinds = {
   touched: { run: count, blocks: blockList },
   // page → tool worker: the readied blocks, which the listing fills.
   spareBlocks: { blocks: blockList },
+  // tool worker → page: the first lines of the listing, with the offsets
+  // just after their line feeds, listed from the start of the image before
+  // the whole is read; block 0 of the listing begins with the same lines.
+  preview: { bytes, lineFeeds: offsets },
   // tool worker → page: block `sequence` of the listing, written when the
   // tool had read `read` of the image's `size` bytes.
   block: { sequence: count, bytes, read: count, size: count },

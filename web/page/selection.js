@@ -115,5 +115,10 @@ export const selection = (() => {
   }
   copyButton.addEventListener('click', copy);
 
-  return { range, active, focus, anchor, select, extendTo, clear, copy };
+  const saved = () => ({ ...state });
+  function restore(place) {
+    if (place.anchor >= 0) select(place.anchor, place.focus);
+  }
+
+  return { range, active, focus, anchor, select, extendTo, clear, copy, saved, restore };
 })();

@@ -105,5 +105,7 @@ export const vespinTables = (() => {
     return form === undefined ? word : form;
   }));
 
-  return { ready, lineFacts, registerName, asPrinted };
+  const isReady = () => module !== null;
+
+  return { ready, isReady, lineFacts, registerName, asPrinted };
 })();

@@ -5,7 +5,8 @@
 // the file to the end of a listing that completed: the listing region's
 // aria-busy="false" with the status giving the number of lines, which must
 // be native vespin's; native vespin's from its start to its exit, output to
-// /dev/null. A measurement, not a test: it prints the figures and exits 0,
+// /dev/null. The page's first lines are timed too: from choosing the file
+// to the first rows in the listing region. A measurement, not a test: it prints the figures and exits 0,
 // or 1 when a listing failed or its line count differs.
 //
 // Usage: BROWSER=firefox node listing_bench.js --page PAGE --vespin VESPIN --image IMAGE [--runs N]
@@ -67,7 +68,7 @@ async function pageTime(browser, image) {
   await new Promise((resolve) => setTimeout(resolve, 1000));
   await page.evaluate(() => {
     const region = document.querySelector('[aria-label="Listing"]');
-    window.benchmark = { start: 0, end: 0, last: 0, gap: 0 };
+    window.benchmark = { start: 0, first: 0, end: 0, last: 0, gap: 0 };
     document.addEventListener('change', () => {
       window.benchmark.start = performance.now();
       window.benchmark.last = window.benchmark.start;
@@ -80,20 +81,22 @@ async function pageTime(browser, image) {
     // A listing that failed or was cancelled ends busy too, without a
     // count of lines.
     new MutationObserver(() => {
+      if (window.benchmark.start && !window.benchmark.first && Number(region.getAttribute('aria-rowcount')) > 0)
+        window.benchmark.first = performance.now();
       if (window.benchmark.start && !window.benchmark.end && region.getAttribute('aria-busy') === 'false') {
         window.benchmark.end = performance.now();
         clearInterval(window.benchmark.timer);
         const found = /: ([\d,]+) lines, /.exec(document.getElementById('listing-status').textContent);
         window.benchmark.lines = found ? Number(found[1].replace(/,/g, '')) : -1;
       }
-    }).observe(region, { attributes: true, attributeFilter: ['aria-busy'] });
+    }).observe(region, { attributes: true, attributeFilter: ['aria-busy', 'aria-rowcount'] });
   });
   await harness.chooseFile(page, 'Image file', image);
   await page.waitForFunction(() => window.benchmark.end > 0, { timeout: 120000, polling: 50 });
-  const { start, end, gap, lines } = await page.evaluate(() => window.benchmark);
+  const { start, first, end, gap, lines } = await page.evaluate(() => window.benchmark);
   await page.close();
   if (lines !== expectedLines) throw new Error(`the page listed ${lines} lines, native vespin ${expectedLines}`);
-  return { ms: end - start, gap };
+  return { ms: end - start, firstMs: first - start, gap };
 }
 
 const median = (values) => {
@@ -115,13 +118,16 @@ const median = (values) => {
     await pageTime(browser, image);  // a first run to settle the browser's caches
     const native = [];
     const web = [];
+    const firstLines = [];
     let gap = 0;
     for (let run = 0; run < runs; ++run) {
       native.push(await nativeTime(image));
       const result = await pageTime(browser, image);
       web.push(result.ms);
+      firstLines.push(result.firstMs);
       gap = Math.max(gap, result.gap);
-      console.log(`run ${run + 1}: native ${native[run].toFixed(1)} ms, page ${result.ms.toFixed(1)} ms, ` +
+      console.log(`run ${run + 1}: native ${native[run].toFixed(1)} ms, page ${result.ms.toFixed(1)} ms, first lines ` +
+                  `${result.firstMs.toFixed(1)} ms, ` +
                   `largest timer gap ${result.gap.toFixed(1)} ms`);
     }
     const n = median(native);
@@ -129,6 +135,7 @@ const median = (values) => {
     console.log(`median native vespin: ${n.toFixed(1)} ms`);
     console.log(`median page:          ${w.toFixed(1)} ms`);
     console.log(`ratio page/native: ${(w / n).toFixed(2)} (goal: at most 4)`);
+    console.log(`median page's first lines: ${median(firstLines).toFixed(1)} ms (goal: about 100)`);
     console.log(`largest timer gap on the page's thread: ${gap.toFixed(1)} ms`);
   } finally {
     await browser.close();

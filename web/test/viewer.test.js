@@ -529,6 +529,69 @@ test('Find counts a 16 MiB listing, which copies whole; 24 MiB are too many to c
   fs.rmSync(huge);
 });
 
+test('the first lines of a 64 MiB image are shown, selected and searched while the rest is listed', async () => {
+  const huge = image('random-64m.bin');
+  fs.writeFileSync(huge, harness.pseudoRandomBytes(64 << 20, 8051));
+  const firstLines = spawnSync('sh', ['-c', `"${vespin}" random-64m.bin | head -n 20`], { cwd: work }).stdout.toString('latin1');
+  const busy = () => regionEval((el) => el.getAttribute('aria-busy'));
+  const rowTexts = () => page.$$eval('.row:not([hidden])', (rows) => rows.map((r) => r.textContent));
+  const firstScreen = async () => {
+    await page.waitForFunction(() => document.querySelector('[aria-label="Listing"]').getAttribute('aria-busy') === 'true' &&
+                               Array.from(document.querySelectorAll('.row'))
+                                 .some((row) => row.textContent === 'Input file: random-64m.bin'),
+                               { polling: 10 });
+  };
+
+  // A listing in view, left with lines selected.
+  await listThroughPage(image('fx2lafw.bin'));
+  const smallLines = await regionEval((el) => el.getAttribute('aria-rowcount'));
+  await (await harness.control(page, 'Listing')).focus();
+  for (let k = 0; k < 8; ++k) await page.keyboard.press('ArrowDown');
+  await withKey('Shift', 'ArrowDown');
+  const marked = await markedLine();
+  const selectedBefore = await listingStatus();
+
+  // The image's first lines come before its listing ends, native vespin's
+  // own; lines can be selected in them.
+  await harness.chooseFile(page, 'Image file', huge);
+  await firstScreen();
+  const shown = await rowTexts();
+  const count = Math.min(shown.length, 20);
+  assert.ok(count >= 10, `only ${count} rows are shown`);
+  assert.deepEqual(shown.slice(0, count), firstLines.split('\n').slice(0, count).map((line) => line.replace(/\r$/, '')));
+  await (await harness.control(page, 'Listing')).focus();
+  await page.keyboard.press('ArrowDown');
+  await withKey('Shift', 'ArrowDown');
+  assert.match(await listingStatus(), /^Selected: lines [\d,]+ to [\d,]+, 2 in all$/);
+  // Cancel brings back the listing before as it was left. The click is
+  // the page's own, at a moment when the listing is known to run.
+  const busyAtCancel = await page.evaluate(() => {
+    const running = document.querySelector('[aria-label="Listing"]').getAttribute('aria-busy');
+    document.getElementById('cancel-listing').click();
+    return running;
+  });
+  assert.equal(busyAtCancel, 'true', 'the listing ended before its first lines were tried');
+  await page.waitForFunction(() => document.querySelector('[aria-label="Listing"]').getAttribute('aria-busy') === 'false');
+  assert.equal(await listingStatus(), 'Listing random-64m.bin cancelled: the listing of fx2lafw.bin is shown as before.');
+  assert.equal(await regionEval((el) => el.getAttribute('aria-rowcount')), smallLines);
+  assert.equal(await markedLine(), marked);
+  assert.match(selectedBefore, /2 in all$/);
+  assert.equal(await (await harness.control(page, 'Copy lines')).evaluate((el) => el.disabled), false);
+
+  // Find counts as the lines come and ends with native vespin's count.
+  const expected = await nativeMatchCount(huge, 'movx a,@dptr');
+  await harness.chooseFile(page, 'Image file', huge);
+  await firstScreen();
+  await setField('Find', 'movx a,@dptr');
+  await page.waitForFunction(() => /so far$/.test(document.getElementById('find-status').textContent), { polling: 10 });
+  await page.waitForFunction((text) => document.getElementById('find-status').textContent.endsWith(` of ${text}`),
+                             { timeout: 60000 }, expected.toLocaleString('en-US'));
+  assert.equal(await busy(), 'false');
+  assert.match(await listingStatus(), /^random-64m\.bin: [\d,]+ lines, [\d,]+ bytes$/);
+  await setField('Find', '');
+  fs.rmSync(huge);
+});
+
 test('a raw image larger than the page can list is refused before it is read', async () => {
   const big = image('too-large.bin');
   fs.closeSync(fs.openSync(big, 'w'));
