@@ -99,6 +99,7 @@ export const listingRun = (() => {
       before = listingStore.current() ? { place: listingView.place(), selection: selection.saved(),
                                           history: listingNavigation.savedHistory() } : null;
       listingStore.display();
+      region.classList.remove('stale');
       resetView();
       listingView.layout();
       listingNavigation.enable(true);
@@ -164,6 +165,8 @@ export const listingRun = (() => {
     reported = 0;
     readPercent = 0;
     region.setAttribute('aria-busy', 'true');
+    // What is in view is dimmed until the new listing takes its place.
+    region.classList.add('stale');
     downloadButton.disabled = true;
     downloadName.textContent = '';
     listingNavigation.enable(false);
@@ -229,6 +232,7 @@ export const listingRun = (() => {
     downloadName.textContent = `as ${listingFileName(listing)}`;
     listingNavigation.enable(true);
     region.setAttribute('aria-busy', 'false');
+    region.classList.remove('stale');
     // A search of a listing in view goes on to its end by itself.
     if (!inView) listingFind.listingChanged();
     sourceView.start(listing.file, listing.name, listing.intelHex);
@@ -259,6 +263,7 @@ export const listingRun = (() => {
     downloadName.textContent = shown ? `as ${listingFileName(shown)}` : '';
     listingNavigation.enable(Boolean(shown));
     region.setAttribute('aria-busy', 'false');
+    region.classList.remove('stale');
   }
 
   cancelButton.addEventListener('click', () => {

@@ -1,8 +1,9 @@
-// The listing region: only the rows in sight are elements. Past
-// maxSpacerHeight the scroll range stands for the whole listing at a
-// scale; wheel and keys then move by the listing's own pixels, so a step is
-// still a line or a page. The current line is where the keyboard acts; it
-// is marked, and exposed as the row that is current.
+// The listing region: only the rows in sight are elements, and a row keeps
+// its element while its line stays in sight. Past maxSpacerHeight the
+// scroll range stands for the whole listing at a scale; wheel, keys, Tab
+// and a finger then move by the listing's own pixels, so a step is still a
+// line or a page. The current line is where the keyboard acts; it is
+// marked, and exposed as the row that is current.
 import { byId, hex4 } from './formats.js';
 import { listingStore } from './listing_store.js';
 import { selection } from './selection.js';
@@ -33,6 +34,7 @@ export const listingView = (() => {
     view.contentHeight = listingStore.lineCount() * view.rowHeight;
     view.spacerHeight = Math.min(view.contentHeight, maxSpacerHeight);
     spacer.style.height = `${view.spacerHeight}px`;
+    region.style.touchAction = view.contentHeight > view.spacerHeight ? 'pan-x pinch-zoom' : '';
   }
 
   // A listing takes the place of the one shown: every row is filled anew,
@@ -97,6 +99,7 @@ export const listingView = (() => {
         const link = document.createElement('a');
         link.href = '#';
         link.className = 'jump';
+        link.tabIndex = -1;
         link.dataset.target = piece.target;
         link.dataset.from = line;
         link.textContent = shown;
@@ -121,13 +124,36 @@ export const listingView = (() => {
     return row;
   }
 
+  // A row's element is about to show another line: focus in it goes to the
+  // region, not to the page's body.
+  function release(row) {
+    if (row.contains(document.activeElement)) region.focus({ preventScroll: true });
+  }
+
+  // The line of the first row.
+  let rowsFirst = 0;
   function render() {
     const lines = listingStore.lineCount();
     const { rowHeight } = view;
     const first = Math.floor(view.top / rowHeight);
     const wanted = Math.ceil(region.clientHeight / rowHeight) + 1;
     while (rowsBox.children.length < wanted) rowsBox.append(makeRow());
-    while (rowsBox.children.length > wanted) rowsBox.lastChild.remove();
+    while (rowsBox.children.length > wanted) {
+      release(rowsBox.lastChild);
+      rowsBox.lastChild.remove();
+    }
+    // The rows whose lines leave the view move to the other end for the
+    // lines that come into it; the others stay as they are.
+    const shift = first - rowsFirst;
+    for (let k = 0; k < shift && shift < wanted; ++k) {
+      release(rowsBox.firstChild);
+      rowsBox.append(rowsBox.firstChild);
+    }
+    for (let k = 0; k < -shift && -shift < wanted; ++k) {
+      release(rowsBox.lastChild);
+      rowsBox.prepend(rowsBox.lastChild);
+    }
+    rowsFirst = first;
     rowsBox.style.height = `${region.clientHeight}px`;
     rowsBox.style.transform = `translateY(${region.scrollTop}px)`;
     rowsBox.style.setProperty('--offset', `${first * rowHeight - view.top}px`);
@@ -136,6 +162,7 @@ export const listingView = (() => {
       const row = rowsBox.children[k];
       const line = first + k < lines ? first + k : -1;
       if (row.line !== line) {
+        release(row);
         row.line = line;
         row.hidden = line < 0;
         if (line >= 0) {
@@ -168,14 +195,39 @@ export const listingView = (() => {
     else render();
   }
 
-  // Makes `line` the current line, scrolling only as far as it takes to
-  // bring it into sight.
-  function moveCurrent(line) {
-    view.current = line;
+  // Scrolls only as far as it takes to bring `line` wholly into sight.
+  function bringIntoSight(line) {
     const top = line * view.rowHeight;
     if (top < view.top) scrollTo(top);
     else if (top + view.rowHeight > view.top + region.clientHeight) scrollTo(top + view.rowHeight - region.clientHeight);
     else render();
+  }
+
+  // Makes `line` the current line, brought into sight.
+  function moveCurrent(line) {
+    view.current = line;
+    bringIntoSight(line);
+  }
+
+  // Tab and Shift+Tab go from link to link of the rows wholly in sight,
+  // which the browser's own Tab passes over (tabindex -1): it would scroll
+  // for the focus, which past the scale is a jump. Past the last link, or
+  // before the first, the browser moves the focus on from where it is.
+  function tabToLink(event) {
+    const inSight = (row) => !row.hidden && row.line * view.rowHeight >= view.top &&
+      (row.line + 1) * view.rowHeight <= view.top + region.clientHeight;
+    const links = Array.from(rowsBox.children).filter(inSight).flatMap((row) => Array.from(row.querySelectorAll('a.jump')));
+    const at = links.indexOf(document.activeElement);
+    const next = at < 0 ? (event.shiftKey ? -1 : 0) : at + (event.shiftKey ? -1 : 1);
+    if (next < 0 || next >= links.length) return;
+    event.preventDefault();
+    const link = links[next];
+    link.focus({ preventScroll: true });
+    // Across, the link is brought into sight as the browser would.
+    const box = region.getBoundingClientRect();
+    const rect = link.getBoundingClientRect();
+    if (rect.left < box.left) region.scrollLeft -= box.left - rect.left;
+    else if (rect.right > box.left + region.clientWidth) region.scrollLeft += rect.right - box.left - region.clientWidth;
   }
 
   // The current line, or the first line in sight when there is none.
@@ -208,6 +260,43 @@ export const listingView = (() => {
     view.expectedScrollTop = region.scrollTop;
     render();
   });
+  // Past the scale, a finger moves the listing up and down by its own
+  // distance, and on at its speed for a while when it lets go; the browser
+  // pans across and zooms as ever.
+  const scaled = () => view.contentHeight !== view.spacerHeight;
+  let pan = null;
+  let fling = 0;
+  region.addEventListener('pointerdown', (event) => {
+    cancelAnimationFrame(fling);
+    if (event.pointerType !== 'touch' || !scaled()) return;
+    pan = { id: event.pointerId, y: event.clientY, time: event.timeStamp, speed: 0 };
+  });
+  region.addEventListener('pointermove', (event) => {
+    if (!pan || event.pointerId !== pan.id) return;
+    const moved = pan.y - event.clientY;
+    const took = event.timeStamp - pan.time;
+    if (took > 0) pan.speed = 0.8 * (moved / took) + 0.2 * pan.speed;
+    Object.assign(pan, { y: event.clientY, time: event.timeStamp });
+    scrollTo(view.top + moved);
+  });
+  const endPan = (event) => {
+    if (!pan || event.pointerId !== pan.id) return;
+    let { speed } = pan;
+    const still = event.timeStamp - pan.time > 100;
+    pan = null;
+    if (event.type === 'pointercancel' || still) return;
+    let last = performance.now();
+    const glide = (now) => {
+      speed *= Math.pow(0.995, now - last);
+      scrollTo(view.top + speed * (now - last));
+      last = now;
+      if (Math.abs(speed) > 0.05) fling = requestAnimationFrame(glide);
+    };
+    fling = requestAnimationFrame(glide);
+  };
+  region.addEventListener('pointerup', endPan);
+  region.addEventListener('pointercancel', endPan);
+
   region.addEventListener('wheel', (event) => {
     if (view.contentHeight === view.spacerHeight || event.deltaY === 0 || event.ctrlKey) return;
     event.preventDefault();
@@ -223,7 +312,7 @@ export const listingView = (() => {
   new ResizeObserver(() => scrollTo(view.top)).observe(region);
 
   return {
-    region, rowsBox, layout, grow, render, scrollTo, showLine, moveCurrent, currentLine, lineAtY, place, restore, reset,
+    region, rowsBox, layout, grow, render, scrollTo, tabToLink, showLine, moveCurrent, currentLine, lineAtY, place, restore, reset,
     top: () => view.top, rowHeight: () => view.rowHeight,
   };
 })();

@@ -21,6 +21,10 @@ import { listingNavigation } from './navigation.js';
   });
 
   region.addEventListener('keydown', (event) => {
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      listingView.tabToLink(event);
+      return;
+    }
     const lines = listingStore.lineCount();
     if (event.altKey || event.metaKey || lines === 0) return;
     if (event.ctrlKey) {

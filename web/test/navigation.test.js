@@ -175,3 +175,69 @@ test('Line reaches any line, beyond the first 64 KiB too', async () => {
   await press('ArrowLeft', 'Alt');
   assert.equal(await currentLine(), null);
 });
+
+test('past the scale of a long listing, Tab walks the links in sight and a finger moves the listing its own distance', async () => {
+  // 4 MiB of pseudo-random code: over two million lines, more than the
+  // scroll range holds at a row's height.
+  fs.writeFileSync(image('long.bin'), harness.pseudoRandomBytes(4 << 20, 8051));
+  await list(image('long.bin'));
+  await setField('Line', '100000');
+  await page.keyboard.press('Enter');
+  const marked = await currentLine();
+  const view = () => page.$eval('[aria-label="Listing"]', (grid) => {
+    const top = grid.getBoundingClientRect().top + grid.clientTop;
+    const rows = Array.from(grid.querySelectorAll('.row:not([hidden])')).map((row) => {
+      const rect = row.getBoundingClientRect();
+      return { line: Number(row.getAttribute('aria-rowindex')),
+               whole: rect.top >= top - 0.5 && rect.bottom <= top + grid.clientHeight + 0.5,
+               links: row.querySelectorAll('a.jump').length };
+    });
+    const first = rows.find((row) => row.whole);
+    return { first: first.line, links: rows.filter((row) => row.whole).reduce((sum, row) => sum + row.links, 0),
+             height: grid.querySelector('.row').getBoundingClientRect().height };
+  });
+  const before = await view();
+  assert.ok(before.links >= 3, `only ${before.links} links in sight`);
+
+  // Each Tab focuses the next link in sight without moving the listing;
+  // past the last, the focus leaves it for the next control.
+  await (await harness.control(page, 'Listing')).focus();
+  const focused = () => page.evaluate(() => {
+    const el = document.activeElement;
+    return el.matches('a.jump') ? `link ${el.textContent} of line ${el.closest('.row').getAttribute('aria-rowindex')}` : el.id;
+  });
+  const seen = [];
+  for (let k = 0; k < before.links; ++k) {
+    await press('Tab');
+    seen.push(await focused());
+    assert.match(seen.at(-1), /^link /, `Tab ${k + 1} of ${before.links}`);
+    assert.equal((await view()).first, before.first, `Tab ${k + 1} moved the listing`);
+  }
+  assert.equal(new Set(seen).size, before.links, `a link was focused twice: ${seen.join(', ')}`);
+  await press('Tab');
+  assert.equal(await focused(), 'exe-file');
+  assert.equal((await view()).first, before.first);
+  assert.equal(await currentLine(), marked);
+  // Shift+Tab comes back to the grid, and goes back from link to link.
+  await press('Tab', 'Shift');
+  assert.equal(await focused(), 'listing');
+  await press('Tab');
+  await press('Tab');
+  await press('Tab', 'Shift');
+  assert.equal(await focused(), seen[0]);
+  await press('Tab', 'Shift');
+  assert.equal(await focused(), 'listing');
+
+  // A finger that moves 10 rows' height up moves the listing 10 lines on.
+  const grid = await (await harness.control(page, 'Listing')).boundingBox();
+  const x = grid.x + grid.width / 2;
+  const y = grid.y + grid.height - 20;
+  const distance = 10 * before.height;
+  await page.touchscreen.touchStart(x, y);
+  for (let step = 1; step <= 10; ++step) await page.touchscreen.touchMove(x, y - (distance * step) / 10);
+  const panned = await view();
+  await page.touchscreen.touchEnd();
+  assert.ok(Math.abs(panned.first - before.first - 10) <= 1,
+            `a pan of 10 rows moved the listing from line ${before.first} to ${panned.first}`);
+  fs.rmSync(image('long.bin'));
+});
