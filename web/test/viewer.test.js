@@ -178,6 +178,12 @@ describe('the fx2lafw firmware', () => {
     const at = native.findIndex((l) => l.startsWith('1e0a  '));
     assert.equal(await copied(async () => (await harness.control(page, 'Copy lines')).click()),
                  native.slice(at, at + 4).join(''));
+    // "Download lines" saves the same lines, named by their numbers.
+    const next = saved.nextDownload();
+    await (await harness.control(page, 'Download lines')).click();
+    const lines = await next;
+    assert.equal(lines.name, `fx2lafw-lines-${at + 1}-${at + 4}.lst`);
+    assert.ok(fs.readFileSync(lines.path).equals(Buffer.from(native.slice(at, at + 4).join(''), 'latin1')));
 
     await (await harness.control(page, 'Listing')).focus();
     await withKey('Control', 'a');
@@ -495,7 +501,7 @@ test('Find counts a 16 MiB listing, which copies whole; 24 MiB are too many to c
   await withKey('Control', 'a');
   const copiedNothing = await copied(() => withKey('Control', 'c'));
   assert.equal(copiedNothing, null, 'a copy took place');
-  assert.match(await listingStatus(), /are more than this browser can copy at once: use "Download listing" instead/);
+  assert.match(await listingStatus(), /are more than this browser can copy at once: use "Download lines" instead/);
   fs.rmSync(larger);
 
   const huge = image('random-64m.bin');
