@@ -67,15 +67,21 @@ export const listingRun = (() => {
     const listing = listingStore.pending();
     protocol.dispatch(event.data, {
       touched(message) {
-        // Blocks readied for a run that has ended go with the message.
-        if (!readying || message.run !== readying.run || !vespinWorker) return;
+        // Blocks readied for a run that has ended are freed.
+        if (!readying || message.run !== readying.run || !vespinWorker) {
+          workers.discard(message.blocks.map((b) => b.buffer));
+          return;
+        }
         readying.blocks.push(...message.blocks);
         if (++readying.shares < indexWorkers.length) return;
         vespinWorker.postMessage(protocol.spareBlocks({ blocks: readying.blocks }), readying.blocks.map((b) => b.buffer));
         readying = null;
       },
       indexedBlock(block) {
-        if (!listing || block.run !== listing.run || !running) return;
+        if (!listing || block.run !== listing.run || !running) {
+          workers.discard([block.bytes.buffer, block.lineFeeds.buffer]);
+          return;
+        }
         const done = listingStore.addBlock(block);
         // Blocks may come back out of order: the figure shown never falls.
         readPercent = Math.max(readPercent, block.size > 0 ? Math.floor((100 * block.read) / block.size) : 100);
@@ -127,6 +133,7 @@ export const listingRun = (() => {
       vespinWorker.terminate();
       vespinWorker = null;
     }
+    if (readying) workers.discard(readying.blocks.map((b) => b.buffer));
     readying = null;
     running = false;
     cancelButton.hidden = true;

@@ -5,6 +5,7 @@
 // listing is complete when all have come.
 import { textDecoder } from './formats.js';
 import { vespinTables } from './vespin_tables.js';
+import { workers } from './workers.js';
 export const listingStore = (() => {
   let runs = 0;
   // The listing that the page shows, and the one being made. The one being
@@ -35,11 +36,17 @@ export const listingStore = (() => {
     shown = making;
   }
 
+  // The memory of a listing that is let go is freed at once.
+  function letGo(listing) {
+    if (listing) workers.discard([...listing.blocks, ...listing.lineFeeds].filter(Boolean).map((part) => part.buffer));
+  }
+
   // Lets go of the listing being made; true when it was shown, and the one
   // kept is shown again.
   function drop() {
     const wasShown = shown !== null && shown === making;
     if (wasShown) shown = kept;
+    letGo(making);
     kept = null;
     making = null;
     return wasShown;
@@ -102,6 +109,7 @@ export const listingStore = (() => {
     const endsInLineFeed = total > 0 && listing.blocks[listing.blocks.length - 1].at(-1) === 10;
     listing.lines = total === 0 ? 0 : feedsReady + (endsInLineFeed ? 0 : 1);
     listing.complete = true;
+    letGo(shown === listing ? kept : shown);
     shown = listing;
     making = null;
     kept = null;

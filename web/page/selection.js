@@ -16,6 +16,10 @@ export const selection = (() => {
   // A copy of more bytes than this is made in steps of this many bytes.
   const stepCopy = 4 << 20;
   const stepSize = 1 << 20;
+  // The browser's own copy, one call, stops the page for about 0.4 s for
+  // each 100 MB (bench/web_copy_memory.sh): a copy of more than this says
+  // so, and points to the download.
+  const heavyCopy = 64 << 20;
 
   const range = () => (state.anchor < 0 ? [-1, -2]
     : [Math.min(state.anchor, state.focus), Math.max(state.anchor, state.focus)]);
@@ -91,7 +95,9 @@ export const selection = (() => {
         at = next;
       }
       status.textContent = `Copying ${count(high - low + 1)} lines, ${count(end - started)} bytes: ` +
-        `${Math.floor((100 * (at - started)) / (end - started))}% ready`;
+        `${Math.floor((100 * (at - started)) / (end - started))}% ready` +
+        (end - started > heavyCopy ? '. The browser\'s copy of so many stops the page for a moment; ' +
+          '"Download lines" saves them at once' : '');
       if (at < end) {
         setTimeout(step, 0);
         return;

@@ -300,7 +300,26 @@ async function watchTimerGap(page) {
   return () => page.evaluate(() => { clearInterval(window.gapTimer); return window.timerGap.largest; });
 }
 
+// A benchmark's --NAME value, or `fallback`; without either it stops,
+// pointing to the usage at the top of `script`.
+function option(script, name, fallback) {
+  const at = process.argv.lastIndexOf(`--${name}`);
+  if (at >= 0 && at + 1 < process.argv.length) return process.argv[at + 1];
+  if (fallback === undefined) {
+    console.error(`missing --${name} (see the usage at the top of ${path.basename(script)})`);
+    process.exit(2);
+  }
+  return fallback;
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
 module.exports = {
+  option, median,
   browserName, isFirefox, findBrowser, within, launchBrowser, servePage, downloadsTo, control, chooseFile, whenListed,
   openPage, setField, press, copied, rowShowing, sha256File, pseudoRandomBytes, watchTimerGap,
 };

@@ -17,15 +17,7 @@ const os = require('node:os');
 const path = require('node:path');
 const harness = require('./harness');
 
-function option(name, fallback) {
-  const at = process.argv.lastIndexOf(`--${name}`);
-  if (at >= 0 && at + 1 < process.argv.length) return process.argv[at + 1];
-  if (fallback === undefined) {
-    console.error(`missing --${name} (see the usage at the top of ${path.basename(__filename)})`);
-    process.exit(2);
-  }
-  return fallback;
-}
+const option = (name, fallback) => harness.option(__filename, name, fallback);
 
 const pagePath = path.resolve(option('page'));
 const vespin = path.resolve(option('vespin'));
@@ -99,11 +91,7 @@ async function pageTime(browser, image) {
   return { ms: end - start, firstMs: first - start, gap };
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
+const { median } = harness;
 
 (async () => {
   expectedLines = await nativeLineCount();
