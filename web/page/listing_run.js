@@ -42,8 +42,10 @@ export const listingRun = (() => {
   const growEvery = 100;
   let grown = 0;
   // Where the user was in the listing shown before the one being made took
-  // its place: back there if that one is dropped.
+  // its place: back there if that one is dropped; or the name of that
+  // listing when it was too large to keep.
   let before = null;
+  let letGoForRoom = null;
 
   // How far the tool has read its image, in percent.
   let readPercent = 0;
@@ -104,7 +106,9 @@ export const listingRun = (() => {
     if (!listingStore.displayed(listing)) {
       before = listingStore.current() ? { place: listingView.place(), selection: selection.saved(),
                                           history: listingNavigation.savedHistory() } : null;
-      listingStore.display();
+      const tooLarge = listingStore.display();
+      if (tooLarge) before = null;
+      letGoForRoom = tooLarge ? tooLarge.name : null;
       region.classList.remove('stale');
       resetView();
       listingView.layout();
@@ -152,6 +156,7 @@ export const listingRun = (() => {
 
   function list(file) {
     stop();
+    letGoForRoom = null;
     vespinTables.ready().catch(() => {});  // a failure is told when the listing is shown
     if (!indexWorkers) {
       indexWorkers = workers.indexWorkers();
@@ -276,8 +281,10 @@ export const listingRun = (() => {
   cancelButton.addEventListener('click', () => {
     if (!running) return;
     const { name } = listingStore.pending();
+    const room = letGoForRoom;
     fail((shown) => `Listing ${name} cancelled: ` +
-         (shown ? `the listing of ${shown.name} is shown as before.` : 'nothing is listed.'));
+         (shown ? `the listing of ${shown.name} is shown as before.`
+           : room ? `nothing is listed: the listing of ${room} was let go to make room for it.` : 'nothing is listed.'));
   });
 
   // What vespin NAME writes, under the image's name with .lst.

@@ -29,11 +29,21 @@ export const listingStore = (() => {
   const pending = () => making;
   const displayed = (listing) => listing === shown;
 
-  // Shows the listing being made, as far as it is ready.
+  // The listing shown before is kept, to be shown again if the one being
+  // made is dropped, only up to this many bytes: two listings of the
+  // largest images would not fit a browser tab's memory.
+  const largestKept = 1 << 30;
+
+  // Shows the listing being made, as far as it is ready. Gives the listing
+  // shown before when it is too large to keep, and is let go.
   function display() {
-    if (shown === making) return;
-    kept = shown;
+    if (shown === making) return null;
+    const before = shown;
+    const tooLarge = before && before.total > largestKept;
+    if (tooLarge) letGo(before);
+    kept = tooLarge ? null : before;
     shown = making;
+    return tooLarge ? before : null;
   }
 
   // The memory of a listing that is let go is freed at once.

@@ -33,17 +33,17 @@ export const workers = (() => {
     return Array.from({ length: count }, () => new Worker(indexWorkerUrl));
   }
 
-  // Frees the memory of `buffers` at once: they move to a worker that is
-  // ended at once. As garbage they would wait for the engine's next
-  // collection, which Firefox may put off for minutes in an idle page.
-  let emptyWorkerUrl = null;
+  // Frees the memory of `buffers` soon: they move to a worker that ends
+  // itself once it has them, and its memory goes with it. As garbage they
+  // would wait for the engine's next collection, which Firefox may put off
+  // for minutes in an idle page.
+  let closingWorkerUrl = null;
   function discard(buffers) {
     const live = Array.from(new Set(buffers)).filter((buffer) => buffer && buffer.byteLength > 0);
     if (live.length === 0) return;
-    emptyWorkerUrl = emptyWorkerUrl || URL.createObjectURL(new Blob([''], { type: 'text/javascript' }));
-    const worker = new Worker(emptyWorkerUrl);
-    worker.postMessage(null, live);
-    worker.terminate();
+    closingWorkerUrl = closingWorkerUrl ||
+      URL.createObjectURL(new Blob(['onmessage = () => close();'], { type: 'text/javascript' }));
+    new Worker(closingWorkerUrl).postMessage(null, live);
   }
 
   return { toolWorker, indexWorkers, wasmOf, discard };

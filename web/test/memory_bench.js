@@ -1,7 +1,8 @@
 // The page's memory, in the browser that BROWSER names: the proportional
 // set size (Pss) of all the browser's processes, read from /proc every
 // 25 ms, over the page's own before each step. Three steps, each in a
-// fresh browser: a raw image listed whole; the same image with Cancel
+// fresh browser: a raw image listed whole, and again in the place of the
+// first; the same image with Cancel
 // pressed part way, and the memory 5 and 10 s later; and an Intel HEX file of
 // one-byte records against the raw listing of its image. bench/web_memory.sh
 // makes the images with bench/make_image. A measurement, not a test: it
@@ -105,9 +106,15 @@ function oneByteRecords(bytes) {
               `${(os.totalmem() / 2 ** 30).toFixed(0)} GiB`);
   console.log(`memory: Pss of all the browser's processes, over the page's own before each step`);
 
-  const whole = await inFreshPage((browser, page) => listed(browser, page, image));
+  const whole = await inFreshPage(async (browser, page) => {
+    const first = await listed(browser, page, image);
+    const again = await listed(browser, page, image);
+    await settle(5000);
+    return { ...first, againPeak: again.peak, againHeld: treePss(browser.process().pid) };
+  });
   console.log(`${path.basename(image)} (${size} bytes) listed: peak ${mb(whole.peak)}, held ${mb(whole.held)}, ` +
-              `${((whole.held * 1024) / size).toFixed(1)} bytes per image byte`);
+              `${((whole.held * 1024) / size).toFixed(1)} bytes per image byte; listed again in its place: ` +
+              `peak ${mb(whole.againPeak)}, held 5 s later ${mb(whole.againHeld)}`);
 
   const cancelled = await inFreshPage(async (browser, page) => {
     const stop = sampler(browser);

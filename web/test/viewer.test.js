@@ -541,11 +541,10 @@ test('the first lines of a 64 MiB image are shown, selected and searched while t
   const firstLines = spawnSync('sh', ['-c', `"${vespin}" random-64m.bin | head -n 20`], { cwd: work }).stdout.toString('latin1');
   const busy = () => regionEval((el) => el.getAttribute('aria-busy'));
   const rowTexts = () => page.$$eval('.row:not([hidden])', (rows) => rows.map((r) => r.textContent));
-  const firstScreen = async () => {
-    await page.waitForFunction(() => document.querySelector('[aria-label="Listing"]').getAttribute('aria-busy') === 'true' &&
-                               Array.from(document.querySelectorAll('.row'))
-                                 .some((row) => row.textContent === 'Input file: random-64m.bin'),
-                               { polling: 10 });
+  const firstScreen = async (name = 'random-64m.bin') => {
+    await page.waitForFunction((file) => document.querySelector('[aria-label="Listing"]').getAttribute('aria-busy') === 'true' &&
+                               Array.from(document.querySelectorAll('.row')).some((row) => row.textContent === `Input file: ${file}`),
+                               { polling: 10 }, name);
   };
 
   // A listing in view, left with lines selected.
@@ -595,7 +594,19 @@ test('the first lines of a 64 MiB image are shown, selected and searched while t
   assert.equal(await busy(), 'false');
   assert.match(await listingStatus(), /^random-64m\.bin: [\d,]+ lines, [\d,]+ bytes$/);
   await setField('Find', '');
+
+  // A listing of more than 1 GiB is let go when the next one takes its
+  // place: two would not fit the tab's memory.
+  const next = image('next-64m.bin');
+  fs.copyFileSync(huge, next);
+  await harness.chooseFile(page, 'Image file', next);
+  await firstScreen('next-64m.bin');
+  await page.evaluate(() => document.getElementById('cancel-listing').click());
+  assert.equal(await listingStatus(),
+               'Listing next-64m.bin cancelled: nothing is listed: the listing of random-64m.bin was let go to make room for it.');
+  assert.equal(await regionEval((el) => el.getAttribute('aria-rowcount')), '0');
   fs.rmSync(huge);
+  fs.rmSync(next);
 });
 
 test('a raw image larger than the page can list is refused before it is read', async () => {
