@@ -87,7 +87,11 @@ export const selection = (() => {
     const making = { listing: store.current(), low, high, made: '', whole: false };
     text = making;
     const step = () => {
-      if (text !== making || !textFits()) return;
+      if (text !== making) return;
+      if (!textFits()) {
+        text = null;
+        return;
+      }
       const deadline = performance.now() + 15;
       while (at < end && performance.now() < deadline) {
         const next = Math.min(end, at + stepSize);
