@@ -2,7 +2,7 @@
 // the time from "Copy lines" to the end of the copy, the longest stop of
 // the page's thread while the page makes the text, seen as the largest gap
 // of a 10 ms timer, and the one stop of the browser's own copy command,
-// which takes the text to the clipboard. bench/web_copy.sh makes the image: 10 MiB of 00h, whose
+// which takes the text to the clipboard. bench/web_copy_memory.sh makes the image: 10 MiB of 00h, whose
 // listing has 10,485,760 lines. A measurement, not a test: it prints the
 // figures and exits 0, or 1 when the copy failed.
 //

@@ -2,11 +2,11 @@
 // set size (Pss) of all the browser's processes, read from /proc every
 // 25 ms, over the page's own before each step. Three steps, each in a
 // fresh browser: a raw image listed whole, and again in the place of the
-// first; the same image with Cancel
-// pressed part way, and the memory 5 and 10 s later; and an Intel HEX file of
-// one-byte records against the raw listing of its image. bench/web_memory.sh
-// makes the images with bench/make_image. A measurement, not a test: it
-// prints the figures and exits 0, or 1 when a step failed.
+// first; the same image with Cancel pressed part way, and the memory 5 and
+// 10 s later; and an Intel HEX file of one-byte records against the raw
+// listing of its image. bench/web_copy_memory.sh makes the images with
+// bench/make_image. A measurement, not a test: it prints the figures and
+// exits 0, or 1 when a step failed.
 //
 // Usage: BROWSER=firefox node memory_bench.js --page PAGE --image IMAGE --hex-image HEX_IMAGE [--cancel-after MS]
 'use strict';
