@@ -1,6 +1,6 @@
 #!/bin/sh
 # The page's copy and memory, in Chromium and then in Firefox: copying the
-# 10,485,760 lines of a 10 MiB image of 00h (web/test/copy_bench.js), and
+# 10,485,765 lines of a 10 MiB image of 00h (web/test/copy_bench.js), and
 # the memory of a 128 MiB listing, of one cancelled after a second, and of
 # Intel HEX of one-byte records against the raw listing of its 4 MiB image
 # (web/test/memory_bench.js). The images of pseudo-random bytes come from

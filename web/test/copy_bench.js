@@ -2,9 +2,9 @@
 // the time from "Copy lines" to the end of the copy, the longest stop of
 // the page's thread while the page makes the text, seen as the largest gap
 // of a 10 ms timer, and the one stop of the browser's own copy command,
-// which takes the text to the clipboard. bench/web_copy_memory.sh makes the image: 10 MiB of 00h, whose
-// listing has 10,485,760 lines. A measurement, not a test: it prints the
-// figures and exits 0, or 1 when the copy failed.
+// which takes the text to the clipboard. bench/web_copy_memory.sh makes the
+// image: 10 MiB of 00h, whose listing has 10,485,765 lines. A measurement,
+// not a test: it prints the figures and exits 0, or 1 when the copy failed.
 //
 // Usage: BROWSER=firefox node copy_bench.js --page PAGE --image IMAGE [--runs N]
 'use strict';
