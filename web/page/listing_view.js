@@ -18,6 +18,8 @@ export const listingView = (() => {
   const view = { top: 0, contentHeight: 0, spacerHeight: 0, expectedScrollTop: 0, current: -1, rowHeight: 20 };
   const maxTop = () => Math.max(0, view.contentHeight - region.clientHeight);
   const maxScrollTop = () => Math.max(0, view.spacerHeight - region.clientHeight);
+  // Whether the scroll range stands for the listing at a scale.
+  const scaled = () => view.contentHeight > view.spacerHeight;
 
   // A row is a fifth taller than a line of text in the font that the
   // browser uses, whatever the user's settings make that font.
@@ -34,7 +36,7 @@ export const listingView = (() => {
     view.contentHeight = listingStore.lineCount() * view.rowHeight;
     view.spacerHeight = Math.min(view.contentHeight, maxSpacerHeight);
     spacer.style.height = `${view.spacerHeight}px`;
-    region.style.touchAction = view.contentHeight > view.spacerHeight ? 'pan-x pinch-zoom' : '';
+    region.style.touchAction = scaled() ? 'pan-x pinch-zoom' : '';
   }
 
   // A listing takes the place of the one shown: every row is filled anew,
@@ -263,7 +265,6 @@ export const listingView = (() => {
   // Past the scale, a finger moves the listing up and down by its own
   // distance, and on at its speed for a while when it lets go; the browser
   // pans across and zooms as ever.
-  const scaled = () => view.contentHeight !== view.spacerHeight;
   let pan = null;
   let fling = 0;
   region.addEventListener('pointerdown', (event) => {
@@ -287,9 +288,10 @@ export const listingView = (() => {
     if (event.type === 'pointercancel' || still) return;
     let last = performance.now();
     const glide = (now) => {
-      speed *= Math.pow(0.995, now - last);
-      scrollTo(view.top + speed * (now - last));
-      last = now;
+      const took = Math.max(0, now - last);
+      speed *= Math.pow(0.995, took);
+      scrollTo(view.top + speed * took);
+      last = Math.max(last, now);
       if (Math.abs(speed) > 0.05) fling = requestAnimationFrame(glide);
     };
     fling = requestAnimationFrame(glide);
@@ -298,7 +300,7 @@ export const listingView = (() => {
   region.addEventListener('pointercancel', endPan);
 
   region.addEventListener('wheel', (event) => {
-    if (view.contentHeight === view.spacerHeight || event.deltaY === 0 || event.ctrlKey) return;
+    if (!scaled() || event.deltaY === 0 || event.ctrlKey) return;
     event.preventDefault();
     const unit = event.deltaMode === 1 ? view.rowHeight : event.deltaMode === 2 ? region.clientHeight : 1;
     scrollTo(view.top + event.deltaY * unit);
@@ -312,7 +314,8 @@ export const listingView = (() => {
   new ResizeObserver(() => scrollTo(view.top)).observe(region);
 
   return {
-    region, rowsBox, layout, grow, render, scrollTo, tabToLink, showLine, moveCurrent, currentLine, lineAtY, place, restore, reset,
+    region, rowsBox, layout, grow, render, scrollTo, tabToLink, showLine, moveCurrent, currentLine, lineAtY, place,
+    restore, reset,
     top: () => view.top, rowHeight: () => view.rowHeight,
   };
 })();
