@@ -96,6 +96,12 @@ constexpr int values_taken(OperandKind kind) {
     }
 }
 
+// Whether an operand of `kind` is a code address that the instruction can
+// go to: its decoded `target` is that address.
+constexpr bool reaches_code(OperandKind kind) {
+    return kind == OperandKind::relative || kind == OperandKind::page_address11 || kind == OperandKind::code_address16;
+}
+
 // A relative target: the next instruction's address plus the signed
 // displacement, modulo 65,536.
 constexpr std::uint16_t relative_target(std::uint16_t next, std::uint8_t displacement) {

@@ -60,12 +60,8 @@ private:
         map_.instruction_start[address] = 1;
         const std::uint32_t next = address + decoded.length;
         std::uint32_t target = image_.size();
-        for (int i = 0; i < decoded.operand_count; ++i) {
-            const OperandKind kind = decoded.operands[i].kind;
-            if (kind == OperandKind::relative || kind == OperandKind::page_address11 ||
-                kind == OperandKind::code_address16)
-                target = decoded.operands[i].target;
-        }
+        for (int i = 0; i < decoded.operand_count; ++i)
+            if (reaches_code(decoded.operands[i].kind)) target = decoded.operands[i].target;
         switch (decoded.flow) {
         case Flow::falls_through:
             if (image_[address] == mov_dptr) jump_table_after(next, decoded.operands[1].value);

@@ -97,13 +97,12 @@ public:
         std::map<std::string, std::pair<std::uint32_t, int>> seen;
         for (const auto *names : {&request_.labels, &request_.entry_names})
             for (const auto &[address, given] : *names) {
-                std::string folded;
-                for (char c : given.name) folded += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-                const auto found = seen.find(folded);
+                const std::string key = folded(given.name);
+                const auto found = seen.find(key);
                 if (found != seen.end() && found->second.first != address)
                     fail(1, name_ + " line " + std::to_string(std::max(given.line, found->second.second)) + ": " +
                                 given.name + " is given to " + hex4(found->second.first) + " already");
-                seen.emplace(folded, std::make_pair(address, given.line));
+                seen.emplace(key, std::make_pair(address, given.line));
             }
     }
 

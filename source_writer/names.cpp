@@ -18,12 +18,6 @@ const char *const as31_words[] = {
     "org", "equ", "byte", "word", "flag", "end", "skip", "db", "dw", "t2", "t2ex",
 };
 
-std::string folded(const std::string &text) {
-    std::string out;
-    for (char c : text) out += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return out;
-}
-
 bool reserved_by_as31(const std::string &name) {
     const std::string word = folded(name);
     for (const char *reserved : as31_words)
@@ -51,6 +45,12 @@ bool generated_form(const std::string &name, const char *prefix, std::uint32_t &
 }
 
 }  // namespace
+
+std::string folded(const std::string &text) {
+    std::string out;
+    for (char c : text) out += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
+}
 
 const char *vector_name(std::uint32_t address) {
     for (int v = 0; v < 7; ++v)

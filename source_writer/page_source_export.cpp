@@ -29,8 +29,6 @@ std::vector<std::uint8_t> image_map;
 
 // Runs of data at least this long are fill.
 constexpr std::size_t shortest_fill = 16;
-// As the source writes strings: 8 or more characters from 20h to 7Eh.
-constexpr std::size_t shortest_text = 8;
 
 void map_image(const SourceRequest &request, const CodeMap &code) {
     const std::vector<std::uint8_t> &image = request.image;
@@ -45,14 +43,15 @@ void map_image(const SourceRequest &request, const CodeMap &code) {
         const auto same_run = [&](std::size_t k) {
             return image_map[k] == 0 && (image[k] == image[at]) && (image[at] == 0x00 || image[at] == 0xFF);
         };
-        const auto character = [&](std::size_t k) { return image_map[k] == 0 && image[k] >= 0x20 && image[k] <= 0x7E; };
+        // Text as the source writes it.
+        const auto character = [&](std::size_t k) { return image_map[k] == 0 && string_character(image[k]); };
         if (image_map[at] == 0 && (image[at] == 0x00 || image[at] == 0xFF)) {
             while (end < image.size() && same_run(end)) ++end;
             if (end - at >= shortest_fill)
                 for (std::size_t k = at; k < end; ++k) image_map[k] = 3;
         } else if (character(at)) {
             while (end < image.size() && character(end)) ++end;
-            if (end - at >= shortest_text)
+            if (end - at >= shortest_string)
                 for (std::size_t k = at; k < end; ++k) image_map[k] = 2;
         }
         at = end > at ? end : at + 1;

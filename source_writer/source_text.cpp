@@ -9,11 +9,9 @@ namespace {
 
 // as31 cannot place a byte at FFFF: its location counter may not pass FFFE.
 constexpr std::uint32_t as31_address_limit = 0xFFFF;
-// Data lines: bytes per .byte line, the shortest run of characters that is
-// written as a string, and the most characters of a string line (as31
-// takes at most 1,023).
+// Data lines: bytes per .byte line and the most characters of a string
+// line (as31 takes at most 1,023).
 constexpr std::size_t bytes_per_line = 8;
-constexpr std::size_t shortest_string = 8;
 constexpr std::size_t longest_string = 64;
 // Addresses per line of cross references.
 constexpr std::size_t references_per_line = 8;
@@ -26,9 +24,8 @@ void append_hex(SourceOutput &out, std::uint32_t value, int digits) {
     out.append(text, std::size_t(digits));
 }
 void append_number(SourceOutput &out, std::uint32_t value, int digits) {
-    char text[8] = {'0', 'x'};
-    for (int i = 0; i < digits; ++i) text[2 + i] = hex_digits[(value >> (4 * (digits - 1 - i))) & 15];
-    out.append(text, std::size_t(digits) + 2);
+    out += "0x";
+    append_hex(out, value, digits);
 }
 void append_decimal(SourceOutput &out, std::uint32_t value) {
     char text[12];
@@ -146,9 +143,7 @@ private:
     void refer_from_instruction(const DecodedInstruction &d, std::uint32_t address) {
         for (int i = 0; i < d.operand_count; ++i) {
             const DecodedOperand &o = d.operands[i];
-            if (o.kind == OperandKind::relative || o.kind == OperandKind::page_address11 ||
-                o.kind == OperandKind::code_address16)
-                refer(o.target, address);
+            if (reaches_code(o.kind)) refer(o.target, address);
             if (o.kind == OperandKind::immediate16) refer(o.value, address);
         }
     }
@@ -370,14 +365,12 @@ private:
         }
     }
 
-    static bool character(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
-
     void put_data(SourceOutput &out, std::uint32_t address, std::uint32_t length) const {
         const std::uint32_t end = address + length;
         std::uint32_t pending = address;  // start of bytes not yet written
         for (std::uint32_t at = address; at < end;) {
             std::uint32_t run = at;
-            while (run < end && character(image_[run])) ++run;
+            while (run < end && string_character(image_[run])) ++run;
             if (run - at < shortest_string) {
                 at = run == at ? at + 1 : run;
                 continue;
@@ -399,26 +392,29 @@ private:
         put_bytes(out, pending, end - pending);
     }
 
+    void put_instruction(SourceOutput &out, std::uint32_t address) const {
+        const DecodedInstruction d = decoded_at(address);
+        out += '\t';
+        out.append(mnemonics_.text[image_[address]], mnemonics_.length[image_[address]]);
+        for (int i = 0; i < d.operand_count; ++i) {
+            if (i == 0) out += ' ';
+            else out += ", ";
+            append_operand(out, d, d.operands[i], address);
+        }
+        append_address_comment(out, address);
+        out += '\n';
+    }
+
     void put_line(SourceOutput &out, std::uint32_t address) const {
         put_comments(out, address);
         put_label(out, address);
-        const DecodedInstruction d = decoded_at(address);
+        const char *const mnemonic = lookup_opcode(image_[address]).mnemonic;
         switch (kind_[address]) {
-        case LineKind::instruction:
-            out += '\t';
-            out.append(mnemonics_.text[image_[address]], mnemonics_.length[image_[address]]);
-            for (int i = 0; i < d.operand_count; ++i) {
-                if (i == 0) out += ' ';
-                else out += ", ";
-                append_operand(out, d, d.operands[i], address);
-            }
-            append_address_comment(out, address);
-            out += '\n';
-            break;
+        case LineKind::instruction: put_instruction(out, address); break;
         case LineKind::reserved: put_bytes(out, address, length_[address], "A5h is no instruction"); break;
-        case LineKind::cut_by_end: put_bytes(out, address, length_[address], "cut by the end of the image", d.mnemonic); break;
+        case LineKind::cut_by_end: put_bytes(out, address, length_[address], "cut by the end of the image", mnemonic); break;
         case LineKind::cut_by_limit:
-            put_bytes(out, address, length_[address], "reaching FFFF, where as31 places no byte", d.mnemonic);
+            put_bytes(out, address, length_[address], "reaching FFFF, where as31 places no byte", mnemonic);
             break;
         case LineKind::word:
             out += "\t.word ";

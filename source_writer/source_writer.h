@@ -23,6 +23,11 @@ inline std::string too_large(const std::string &name) {
 constexpr char last_byte_warning[] =
     "vespin-source: warning: the byte at FFFF is written as a comment, since as31 cannot place a byte there\n";
 
+// Data bytes are written as a string where at least this many characters
+// from 20h to 7Eh stand in a row.
+constexpr std::size_t shortest_string = 8;
+constexpr bool string_character(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
+
 // A name given to an address, and where it was given.
 struct GivenName {
     std::string name;
@@ -53,6 +58,9 @@ SourceRequest read_request(int argc, char **argv);
 // reserve and that no generated name could be but `address`'s own; else
 // why not.
 std::string name_fault(const std::string &name, std::uint32_t address);
+
+// `text` in lower case, as as31 compares names.
+std::string folded(const std::string &text);
 
 // The vector's name at `address`, or "" when no vector starts there.
 const char *vector_name(std::uint32_t address);
