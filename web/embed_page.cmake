@@ -21,12 +21,12 @@ function(run_esbuild)
 endfunction()
 
 # The page's entry: both tools' WebAssembly, then the page's modules.
-get_filename_component(vespin_dir ${VESPIN_JS} DIRECTORY)
-get_filename_component(plovan_dir ${PLOVAN_JS} DIRECTORY)
-file(COPY_FILE ${vespin_dir}/vespin.wasm ${WORK_DIR}/vespin.wasm)
-file(COPY_FILE ${plovan_dir}/plovan.wasm ${WORK_DIR}/plovan.wasm)
-get_filename_component(source_dir ${VESPIN_SOURCE_JS} DIRECTORY)
-file(COPY_FILE ${source_dir}/vespin-source.wasm ${WORK_DIR}/vespin-source.wasm)
+# Each tool's WebAssembly lies next to its loader, under the loader's name.
+foreach(loader IN ITEMS ${VESPIN_JS} ${PLOVAN_JS} ${VESPIN_SOURCE_JS})
+  get_filename_component(wasm_dir ${loader} DIRECTORY)
+  get_filename_component(wasm_name ${loader} NAME_WLE)
+  file(COPY_FILE ${wasm_dir}/${wasm_name}.wasm ${WORK_DIR}/${wasm_name}.wasm)
+endforeach()
 file(WRITE ${WORK_DIR}/entry.js
   "import vespin from './vespin.wasm';\n"
   "import plovan from './plovan.wasm';\n"
