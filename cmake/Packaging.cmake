@@ -41,7 +41,8 @@ HEX file. On request it sizes the image to the program, trims it at a marker,
 stores the size in the third byte and a checksum in the last byte.")
 set(CPACK_VESPIN_PLOVAN_STRIP ${CMAKE_STRIP})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_documents.cmake
-                            ${CMAKE_CURRENT_LIST_DIR}/strip_comments.cmake)
+                            ${CMAKE_CURRENT_LIST_DIR}/strip_comments.cmake
+                            ${CMAKE_CURRENT_LIST_DIR}/folder_modes.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

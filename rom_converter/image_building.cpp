@@ -39,6 +39,7 @@ void load_exe_image(int input_fd, RomImage &image) {
     long loaded = read_block(input_fd, image.data, sizeof image.data);
     if (loaded <= 0) fail_run("Error reading input\n");
     image.loaded = std::uint16_t(loaded);
+    image.source = identify_file(input_fd);
     close(input_fd);
 }
 

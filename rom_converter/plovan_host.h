@@ -11,6 +11,8 @@
 #ifndef PLOVAN_HOST_H
 #define PLOVAN_HOST_H
 
+#include "rom_converter.h"
+
 // Called first by main(): makes sure that descriptors 0, 1 and 2 are open,
 // so that no file the converter opens takes the place of standard output,
 // and may replace the arguments by the host's own reading of its command
@@ -22,6 +24,10 @@ int open_file(const char *name, int flags, int mode = 0);
 
 // The descriptor reads a file, not a folder.
 bool names_a_file(int fd);
+
+// The identity of the file open on `fd`; known is false when the host
+// cannot tell.
+FileIdentity identify_file(int fd);
 
 // How long the output file is waited for while another program holds it:
 // far longer than another run holds it (milliseconds), short enough that a
@@ -35,9 +41,12 @@ constexpr int output_held = -2;
 // Opens the output file `name` for writing, creating it when it is missing
 // and leaving what it holds, and keeps other writers out until it is
 // closed: a run that writes the same name at the same time waits for this
-// one. Gives the descriptor; output_held, with the file as it was, when
-// another program held it throughout output_wait_milliseconds; -1 when it
-// cannot be opened. A file system that has no locks is written unlocked.
+// one. The file taken is the one that `name` still leads to once it is
+// held: a file that the other program removed or renamed meanwhile is let
+// go and the name opened again. Gives the descriptor; output_held, with the
+// file as it was, when another program held it throughout
+// output_wait_milliseconds; -1 when it cannot be opened. A file system that
+// has no locks is written unlocked.
 int open_locked_output(const char *name);
 
 // Empties the output file; false when it cannot. A device, which has no

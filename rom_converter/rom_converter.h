@@ -27,10 +27,19 @@ struct ConvertOptions {
     bool trim_at_marker;     // "/T"
 };
 
+// What tells one file from another, whatever name it is reached by: its
+// volume and its number there (on POSIX hosts, device and inode).
+struct FileIdentity {
+    unsigned long long volume;
+    unsigned long long file;
+    bool known;  // false when the host could not tell
+};
+
 struct RomImage {
     std::uint8_t data[image_capacity];  // FFh wherever the load image ends
     std::uint16_t loaded;               // load-image bytes read: 1 to 32768
     std::uint16_t length;               // bytes written out
+    FileIdentity source;                // the executable it was loaded from
 };
 
 // Writes `message` to standard output as given (it ends in its own line end)
@@ -41,7 +50,7 @@ struct RomImage {
 bool parse_rom_size(const char *text, std::uint16_t &rom_size);
 
 // Reads the header and the load image from `input_fd`, which nothing has
-// been read from yet, and closes it.
+// been read from yet, notes which file it is, and closes it.
 void load_exe_image(int input_fd, RomImage &image);
 
 // Sets the image length and applies "/A", "/T", "/S" and "/C" in that order.
@@ -49,7 +58,8 @@ void shape_rom_image(std::uint16_t rom_size, bool auto_size, bool trim_at_marker
                      bool add_size_byte, bool add_checksum, RomImage &image);
 
 // Each writes the first `length` bytes of the image and returns the run's
-// exit status: 0, or 255 when the final close fails.
+// exit status: 0, or 255 when the final close fails. Neither writes into
+// the file that the image was loaded from, whatever link leads there.
 int write_rom_binary(const RomImage &image, const char *rom_name);
 int write_rom_hex(const RomImage &image, const char *hex_name);
 

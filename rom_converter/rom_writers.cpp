@@ -24,12 +24,26 @@ char *put_byte(char *out, unsigned byte, unsigned &sum) {
     return put_hex2(out, byte);
 }
 
+// What open_output() gives when `name` leads to the executable itself,
+// through a symbolic or a hard link.
+constexpr int output_is_input = -3;
+
+bool same_file(const FileIdentity &a, const FileIdentity &b) {
+    return a.known && b.known && a.volume == b.volume && a.file == b.file;
+}
+
 // Opens `name` for writing and empties it only once it holds the file
 // alone, so that the file left is one run's whole image. Gives what
-// open_locked_output() gives, or -1 when the file cannot be emptied.
-int open_output(const char *name) {
+// open_locked_output() gives, output_is_input with the file untouched, or
+// -1 when the file cannot be emptied.
+int open_output(const char *name, const RomImage &image) {
     int fd = open_locked_output(name);
-    if (fd >= 0 && !empty_output(fd)) {
+    if (fd < 0) return fd;
+    if (same_file(identify_file(fd), image.source)) {
+        close(fd);
+        return output_is_input;
+    }
+    if (!empty_output(fd)) {
         close(fd);
         return -1;
     }
@@ -39,8 +53,9 @@ int open_output(const char *name) {
 }  // namespace
 
 int write_rom_binary(const RomImage &image, const char *rom_name) {
-    int fd = open_output(rom_name);
+    int fd = open_output(rom_name, image);
     if (fd == output_held) fail_run("Cannot open binary output file: another program holds it\n");
+    if (fd == output_is_input) fail_run("Cannot open binary output file: it is the input file\n");
     if (fd < 0) fail_run("Cannot open binary output file\n");
     if (write(fd, image.data, image.length) != ssize_t(image.length))
         fail_run("Error writing binary output file\n");
@@ -53,8 +68,9 @@ int write_rom_binary(const RomImage &image, const char *rom_name) {
 // is flushed before the close, since not every C runtime's close reports a
 // failure of its own flush.
 int write_rom_hex(const RomImage &image, const char *hex_name) {
-    int fd = open_output(hex_name);
+    int fd = open_output(hex_name, image);
     if (fd == output_held) fail_run("Cannot open hex output file: another program holds it\n");
+    if (fd == output_is_input) fail_run("Cannot open hex output file: it is the input file\n");
     std::FILE *out = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (out == nullptr) fail_run("Cannot open hex output file\n");
     char record[record_size];

@@ -12,10 +12,12 @@
 
 #include <chrono>
 #include <climits>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -216,6 +218,53 @@ TEST(HeldOutputFile, PlovanGivesUpAndLeavesItAsItWas) {
         EXPECT_EQ(after.st_mtim.tv_sec, before[i].st_mtim.tv_sec);
         EXPECT_EQ(after.st_mtim.tv_nsec, before[i].st_mtim.tv_nsec);
     }
+}
+
+// Another program holds the output file, then removes it or renames it
+// before it lets go: plovan writes a file of the name it was given, never
+// the one that is gone, and leaves the renamed file as it was. A launcher
+// may take a second or more to start the tool, so the holder waits longer
+// before it lets go there.
+TEST(HeldOutputFile, RemovedOrRenamedByItsHolderIsOpenedAgain) {
+    std::vector<HoldKind> kinds = {HoldKind::record_lock};
+    if (!windows_host()) kinds.push_back(HoldKind::flock_lock);
+    const std::string old_bytes = "an older file, left from before";
+    std::string expected;
+    {
+        TempDir alone;
+        ASSERT_TRUE(write_file(alone.file("ROM1.EXE"), dos_executable(pattern(100))));
+        ASSERT_EQ(run_tool(Tool::plovan, {"rom1", "8"}, alone.path()).exit_status, 0);
+        ASSERT_TRUE(read_file(alone.file("ROM1.ROM"), expected));
+    }
+    const auto hold_for = std::chrono::milliseconds(launcher_command().empty() ? 1000 : 3000);
+    for (HoldKind kind : kinds)
+        for (const bool renamed : {false, true}) {
+            SCOPED_TRACE(std::string(kind == HoldKind::flock_lock ? "flock" : "fcntl") +
+                         (renamed ? " holder renames it" : " holder removes it"));
+            TempDir dir;
+            ASSERT_TRUE(write_file(dir.file("ROM1.EXE"), dos_executable(pattern(100))));
+            ASSERT_TRUE(write_file(dir.file("ROM1.ROM"), old_bytes));
+            auto holder = std::make_unique<LockHolder>(dir.file("ROM1.ROM"), kind);
+            ASSERT_TRUE(holder->held());
+            std::future<ToolRun> run =
+                std::async(std::launch::async, [&] { return run_tool(Tool::plovan, {"rom1", "8"}, dir.path()); });
+            std::this_thread::sleep_for(hold_for);
+            if (renamed)
+                ASSERT_EQ(rename(dir.file("ROM1.ROM").c_str(), dir.file("OLD.ROM").c_str()), 0);
+            else
+                ASSERT_EQ(unlink(dir.file("ROM1.ROM").c_str()), 0);
+            holder.reset();
+            const ToolRun result = run.get();
+            EXPECT_EQ(result.exit_status, 0);
+            EXPECT_EQ(result.stdout_bytes, "");
+            EXPECT_TRUE(file_bytes(dir.file("ROM1.ROM")) == expected) << "ROM1.ROM is not the image";
+            std::vector<std::string> left = {"ROM1.EXE", "ROM1.ROM"};
+            if (renamed) {
+                EXPECT_EQ(file_bytes(dir.file("OLD.ROM")), old_bytes);
+                left.insert(left.begin(), "OLD.ROM");
+            }
+            EXPECT_EQ(list_dir(dir.path()), left);
+        }
 }
 
 // Two runs on one output name, started at once in each of several folders,

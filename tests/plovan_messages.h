@@ -29,6 +29,8 @@ const std::string rom_write_failed = "Error writing binary output file\n";
 const std::string no_hex_file = "Cannot open hex output file\n";
 const std::string rom_file_held = "Cannot open binary output file: another program holds it\n";
 const std::string hex_file_held = "Cannot open hex output file: another program holds it\n";
+const std::string rom_file_is_input = "Cannot open binary output file: it is the input file\n";
+const std::string hex_file_is_input = "Cannot open hex output file: it is the input file\n";
 const std::string name_too_long =
     "Base name is longer than " + std::to_string(max_base_name_length) + " bytes\n";
 
@@ -36,7 +38,7 @@ const std::string name_too_long =
 const std::string *const every_message[] = {
     &usage_text,    &name_too_long, &no_input,     &bad_size,         &no_header,   &relocatable,
     &no_load_image, &trim_warning,  &no_marker,    &no_rom_file,      &no_hex_file, &rom_file_held,
-    &hex_file_held, &rom_write_failed,
+    &hex_file_held, &rom_file_is_input, &hex_file_is_input, &rom_write_failed,
 };
 
 

@@ -26,12 +26,16 @@ const std::string old_hex = "an older HEX file, left from before";
 
 // Folder contents by name. A directory, a symbolic link and a file that its
 // owner may not read are entered as these markers instead of bytes, and a
-// file that its owner may not write as its bytes after a marker.
+// file that its owner may not write as its bytes after a marker. Files are
+// made with modes of their own, whatever the umask, so that a run as
+// another user reads them as it would read a user's files.
 using Folder = std::map<std::string, std::string>;
 const std::string directory_entry = "<directory>";
 const std::string unreadable_entry = "<unreadable>";
 const std::string read_only_marker = "<read-only>";
 std::string link_to(const std::string &target) { return "<link to " + target + ">"; }
+// Made by populate() only: a snapshot sees a hard link as the bytes it holds.
+std::string hard_link_to(const std::string &target) { return "<hard link to " + target + ">"; }
 std::string read_only(const std::string &bytes) { return read_only_marker + bytes; }
 
 Folder snapshot(const std::string &dir) {
@@ -57,15 +61,20 @@ Folder snapshot(const std::string &dir) {
     return folder;
 }
 
+// A hard link's target must come before it in the folder's name order.
 void populate(const TempDir &dir, const Folder &folder) {
     ASSERT_FALSE(dir.path().empty());
     for (const auto &[name, content] : folder) {
         std::string path = dir.file(name);
         if (content == directory_entry) {
-            ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << name;
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << name;
+            ASSERT_EQ(chmod(path.c_str(), 0755), 0) << name;
         } else if (content.rfind("<link to ", 0) == 0) {
             std::string target = content.substr(9, content.size() - 10);
             ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << name;
+        } else if (content.rfind("<hard link to ", 0) == 0) {
+            std::string target = dir.file(content.substr(14, content.size() - 15));
+            ASSERT_EQ(link(target.c_str(), path.c_str()), 0) << name;
         } else if (content == unreadable_entry) {
             ASSERT_TRUE(write_file(path, "MZ")) << name;
             ASSERT_EQ(chmod(path.c_str(), 0200), 0) << name;
@@ -74,6 +83,7 @@ void populate(const TempDir &dir, const Folder &folder) {
             ASSERT_EQ(chmod(path.c_str(), 0444), 0) << name;
         } else {
             ASSERT_TRUE(write_file(path, content)) << name;
+            ASSERT_EQ(chmod(path.c_str(), 0644), 0) << name;
         }
     }
 }
@@ -521,6 +531,16 @@ std::vector<RunCase> fault_cases() {
          {"rom1", "8"}, no_rom_file, 1, merged(with(input, "ROM1.ROM", read_only(old_rom)), old_hex_file)},
         {"hex_file_is_read_only", merged(with(input, "ROM1.HEX", read_only(old_hex)), old_rom_file),
          {"rom1", "8", "/h"}, no_hex_file, 1, merged(with(input, "ROM1.HEX", read_only(old_hex)), old_rom_file)},
+        // As cp refuses to copy a file onto itself: the executable is left
+        // as it was, whichever link leads to it.
+        {"rom_name_links_to_the_input", merged(with(input, "ROM1.ROM", link_to("ROM1.EXE")), old_hex_file),
+         {"rom1", "8"}, rom_file_is_input, 1, merged(with(input, "ROM1.ROM", link_to("ROM1.EXE")), old_hex_file)},
+        {"hex_name_links_to_the_input", merged(with(input, "ROM1.HEX", link_to("ROM1.EXE")), old_rom_file),
+         {"rom1", "8", "/h"}, hex_file_is_input, 1, merged(with(input, "ROM1.HEX", link_to("ROM1.EXE")), old_rom_file)},
+        {"rom_name_is_a_hard_link_of_the_input", merged(with(input, "ROM1.ROM", hard_link_to("ROM1.EXE")), old_hex_file),
+         {"rom1", "8"}, rom_file_is_input, 1, merged(with(input, "ROM1.ROM", input.at("ROM1.EXE")), old_hex_file)},
+        {"hex_name_is_a_hard_link_of_the_input", merged(with(input, "ROM1.HEX", hard_link_to("ROM1.EXE")), old_rom_file),
+         {"rom1", "8", "/h"}, hex_file_is_input, 1, merged(with(input, "ROM1.HEX", input.at("ROM1.EXE")), old_rom_file)},
         {"rom_write_fails_on_a_full_disk", merged(with(input, "ROM1.ROM", link_to("/dev/full")), old_hex_file),
          {"rom1", "8"}, rom_write_failed, 1, merged(with(input, "ROM1.ROM", link_to("/dev/full")), old_hex_file)},
         {"hex_writes_fail_on_a_full_disk", merged(with(input, "ROM1.HEX", link_to("/dev/full")), old_rom_file),

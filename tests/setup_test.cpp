@@ -97,8 +97,11 @@ TEST(InstallScript, RaisesItselfWithSudoOnlyWhenNotRoot) {
             TempDir copy;
             std::string text;
             ASSERT_TRUE(read_file(source_dir + "/" + script, text));
+            // Modes of their own: the umask may keep others out.
             ASSERT_EQ(mkdir(copy.file("tests").c_str(), 0755), 0);
             ASSERT_TRUE(write_file(copy.file(script), text));
+            ASSERT_EQ(chmod(copy.file(script).c_str(), 0644), 0);
+            ASSERT_EQ(chmod(copy.file("tests").c_str(), 0755), 0);
             ASSERT_EQ(chmod(copy.path().c_str(), 0755), 0);
             run = run_tool(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", script},
                            copy.path(), environment);

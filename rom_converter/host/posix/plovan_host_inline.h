@@ -35,6 +35,26 @@ inline bool names_a_file(int fd) {
     return fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+inline FileIdentity identity_of(const struct stat &info) {
+    return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino), true};
+}
+
+inline FileIdentity identify_file(int fd) {
+    struct stat info;
+    return fstat(fd, &info) == 0 ? identity_of(info) : FileIdentity{0, 0, false};
+}
+
+// `name` leads to the file open on `fd`: no other program removed or
+// renamed it since it was opened.
+inline bool name_leads_to(const char *name, int fd) {
+    struct stat by_name;
+    const FileIdentity held = identify_file(fd);
+    if (!held.known) return true;
+    if (stat(name, &by_name) != 0) return false;
+    const FileIdentity named = identity_of(by_name);
+    return named.volume == held.volume && named.file == held.file;
+}
+
 enum class LockAttempt { taken, held, refused };
 
 // A write lock over every byte the file may hold. Linux's open-file
@@ -75,26 +95,32 @@ inline long long monotonic_milliseconds() {
 // programs hold files with either: the output is taken only once both are
 // held. A file system that refuses flock() (NFS, FUSE and others, with
 // ENOLCK or EOPNOTSUPP) still has its record locks; one that refuses both is
-// written unlocked.
+// written unlocked. A holder may remove or rename the file before it lets
+// go, so the name is opened again until the file held is the one it names.
 inline int open_locked_output(const char *name) {
-    int fd = open(name, O_WRONLY | O_CREAT, new_file_mode);
-    if (fd < 0) return -1;
     const long long give_up = monotonic_milliseconds() + output_wait_milliseconds;
-    bool flock_done = false;
+    const struct timespec pause = {0, 5 * 1000000};
     for (;;) {
-        LockAttempt attempt = LockAttempt::taken;
-        if (!flock_done) {
-            attempt = try_flock(fd);
-            flock_done = attempt != LockAttempt::held;
+        int fd = open(name, O_WRONLY | O_CREAT, new_file_mode);
+        if (fd < 0) return -1;
+        bool flock_done = false;
+        for (;;) {
+            LockAttempt attempt = LockAttempt::taken;
+            if (!flock_done) {
+                attempt = try_flock(fd);
+                flock_done = attempt != LockAttempt::held;
+            }
+            if (flock_done) attempt = try_record_lock(fd);
+            if (attempt != LockAttempt::held) break;
+            if (monotonic_milliseconds() >= give_up) {
+                close(fd);
+                return output_held;
+            }
+            nanosleep(&pause, nullptr);
         }
-        if (flock_done) attempt = try_record_lock(fd);
-        if (attempt != LockAttempt::held) return fd;
-        if (monotonic_milliseconds() >= give_up) {
-            close(fd);
-            return output_held;
-        }
-        const struct timespec pause = {0, 5 * 1000000};
-        nanosleep(&pause, nullptr);
+        if (name_leads_to(name, fd)) return fd;
+        close(fd);
+        if (monotonic_milliseconds() >= give_up) return output_held;
     }
 }
 

@@ -72,12 +72,41 @@ int open_file(const char *name, int flags, int mode) {
     return _wopen(state.name, flags, mode);
 }
 
+FileIdentity identify_file(int fd) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(HANDLE(_get_osfhandle(fd)), &info)) return {0, 0, false};
+    return {info.dwVolumeSerialNumber,
+            (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+}
+
+namespace {
+
+// The name in state.name leads to the file open on `fd`: no other program
+// removed or renamed it since it was opened. A device has no identity to
+// compare and is taken as it is.
+bool name_leads_to(int fd) {
+    const FileIdentity held = identify_file(fd);
+    if (!held.known) return true;
+    const HANDLE named = CreateFileW(state.name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool same = GetFileInformationByHandle(named, &info) && info.dwVolumeSerialNumber == held.volume &&
+                      ((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) == held.file;
+    CloseHandle(named);
+    return same;
+}
+
+}  // namespace
+
 // Another program keeps the file from this one: it has it open without
 // sharing, or holds a lock on it.
 bool held_by_another(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
 // A lock on every byte the file may ever hold; Windows ends it when the
-// file is closed. A file that cannot be locked is written unlocked.
+// file is closed. A file that cannot be locked is written unlocked. The
+// name is opened anew at each try, and a file locked after its holder
+// removed or renamed it is let go.
 int open_locked_output(const char *name) {
     if (!to_wide(name, state.name, name_field_size)) return -1;
     const ULONGLONG give_up = GetTickCount64() + output_wait_milliseconds;
@@ -87,10 +116,12 @@ int open_locked_output(const char *name) {
         if (fd >= 0) {
             OVERLAPPED from_the_start{};
             if (LockFileEx(HANDLE(_get_osfhandle(fd)), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                           MAXDWORD, MAXDWORD, &from_the_start))
-                return fd;
-            error = GetLastError();
-            if (!held_by_another(error)) return fd;
+                           MAXDWORD, MAXDWORD, &from_the_start)) {
+                if (name_leads_to(fd)) return fd;
+            } else {
+                error = GetLastError();
+                if (!held_by_another(error)) return fd;
+            }
             _close(fd);
         } else if (!held_by_another(error)) {
             return -1;
