@@ -8,7 +8,7 @@ set(CPACK_STRIP_FILES TRUE)
 # The folders that CPack makes itself, as the installed ones (CMakeLists.txt).
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 # The source package would hold the build folders: a release's sources are
-# `git archive` of its tag instead.
+# the tarball that the release target makes with `git archive`.
 set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build[^/]*/" "/node_modules/")
 if(tool_host STREQUAL "windows")
   include(cmake/PackagingWindows.cmake)
@@ -77,11 +77,12 @@ add_custom_target(deb
   VERBATIM)
 
 # `cmake --build build --target release`: every file that a release ships,
-# with SHA256SUMS, in build/release (cmake/release.sh builds the other
-# machines' files below build/release-builds).
+# the source tarball among them, with SHA256SUMS, in build/release
+# (cmake/release.sh builds the other machines' files below
+# build/release-builds).
 if(NOT CMAKE_CROSSCOMPILING)
   add_custom_target(release
-    COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/release.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
+    COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/release.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${PROJECT_VERSION}
     USES_TERMINAL
     VERBATIM)
 endif()
