@@ -46,8 +46,17 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-test('no axe-core violation after loading, after a listing and after a conversion', async () => {
-  const page = await openPage();
+// Each test opens a page of its own and closes it, passed or failed.
+async function withPage(target, use) {
+  const page = await openPage(target);
+  try {
+    await use(page);
+  } finally {
+    await harness.within(60000, 'closing the page', page.close());
+  }
+}
+
+test('no axe-core violation after loading, after a listing and after a conversion', () => withPage(browser, async (page) => {
   assert.deepEqual(await violations(page), [], 'after loading');
   await harness.whenListed(page, () => harness.chooseFile(page, 'Image file', path.join(work, 'named.bin')));
   await (await page.waitForSelector('.row[aria-rowindex="6"]')).click();
@@ -56,11 +65,9 @@ test('no axe-core violation after loading, after a listing and after a conversio
   await (await harness.control(page, 'Convert')).click();
   await page.waitForSelector('::-p-text(Exit status)');
   assert.deepEqual(await violations(page), [], 'after a conversion');
-  await page.close();
-});
+}));
 
-test('register and bit names and the selected lines reach assistive technology', async () => {
-  const page = await openPage();
+test('register and bit names and the selected lines reach assistive technology', () => withPage(browser, async (page) => {
   await harness.whenListed(page, () => harness.chooseFile(page, 'Image file', path.join(work, 'named.bin')));
   const described = await page.$$eval('.row .register', (spans) => spans.map((s) => [s.textContent, s.getAttribute('aria-description')]));
   assert.deepEqual(described, [['[99]', 'SBUF'], ['!98', 'RI (SCON.0)']]);
@@ -71,8 +78,7 @@ test('register and bit names and the selected lines reach assistive technology',
   assert.deepEqual(await page.$$eval('[role="row"][aria-selected="true"]', (rows) => rows.map((r) => r.getAttribute('aria-rowindex'))),
                    ['6', '7']);
   assert.equal(await page.$eval('[aria-label="Listing"]', (el) => el.getAttribute('role')), 'grid');
-  await page.close();
-});
+}));
 
 test('rows follow a larger font and never overlap', async () => {
   // The user's larger default and minimum font sizes: Firefox's own
@@ -80,7 +86,16 @@ test('rows follow a larger font and never overlap', async () => {
   const large = harness.isFirefox
     ? await harness.launchBrowser({ prefs: { 'font.minimum-size.x-western': 26, 'font.size.monospace.x-western': 26 } })
     : browser;
-  const page = await openPage(large);
+  try {
+    await withPage(large, (page) => largeFontRows(page));
+  } finally {
+    if (large !== browser) await large.close();
+  }
+});
+
+// The listing of a page whose fonts are set larger: each row at least as
+// high as its text, none over the next.
+async function largeFontRows(page) {
   if (!harness.isFirefox) {
     const cdp = await page.createCDPSession();
     await cdp.send('Page.setFontSizes', { fontSizes: { standard: 26, fixed: 26 } });
@@ -100,6 +115,4 @@ test('rows follow a larger font and never overlap', async () => {
     assert.ok(rows[i].bottom - rows[i].top >= rows[i].textHeight - 0.5, `row ${i} is lower than its text`);
     if (i > 0) assert.ok(rows[i].top >= rows[i - 1].bottom - 0.5, `rows ${i - 1} and ${i} overlap`);
   }
-  await page.close();
-  if (large !== browser) await large.close();
-});
+}

@@ -11,7 +11,7 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
+const { after, afterEach, before, beforeEach, describe, test } = require('node:test');
 const harness = require('./harness');
 
 const pagePath = path.resolve(process.env.PAGE || '');
@@ -226,13 +226,26 @@ test('the page is one file of at most 400 KiB that loads nothing else and runs o
   assert.doesNotMatch(html, /<(script|link|img|iframe)\b[^>]*\b(src|href)=(?!"data:)/i);
 });
 
-describe('opened from file://', () => {
-  let page;
-  before(async () => { page = await openPage(`file://${pagePath}`); });
-  after(async () => {
+// Each test has a page of its own, so that none depends on what the one
+// before it did or left; the page must have stayed in itself and raised
+// nothing.
+async function closeChecked(page) {
+  if (!page) return;
+  try {
     assert.deepEqual(page.requestsOutsidePage(), []);
     assert.deepEqual(page.errors, []);
-    await page.close();
+  } finally {
+    await harness.within(60000, 'closing the page', page.close());
+  }
+}
+
+describe('opened from file://', () => {
+  let page;
+  beforeEach(async () => { page = await openPage(`file://${pagePath}`); });
+  afterEach(async () => {
+    const used = page;
+    page = null;
+    await closeChecked(used);
   });
 
   for (const name of ['blink.bin', 'every-opcode.bin', 'empty.bin']) {
@@ -291,7 +304,7 @@ describe('opened from file://', () => {
     await setField(page, 'Find', 'cpl !90');
     await page.waitForFunction(() => document.getElementById('find-status').textContent === '1 of 1');
     const found = await page.waitForSelector('[aria-current="true"]');
-    await found.click();
+    await harness.clickRow(page, (await found.evaluate((el) => el.textContent)).slice(0, 6));
     await page.waitForFunction(() => /!90 is T2 \(P1\.0\)/.test(document.getElementById('listing-status').textContent));
     await checkConversion(page, conversions[2]);
     await page.evaluate(() => window.scrollTo(0, 0));
@@ -335,16 +348,14 @@ describe('opened from file://', () => {
 describe('served from 127.0.0.1', () => {
   let server;
   let page;
-  before(async () => {
-    server = await harness.servePage(pagePath);
-    page = await openPage(server.url);
+  before(async () => { server = await harness.servePage(pagePath); });
+  beforeEach(async () => { page = await openPage(server.url); });
+  afterEach(async () => {
+    const used = page;
+    page = null;
+    await closeChecked(used);
   });
-  after(async () => {
-    assert.deepEqual(page.requestsOutsidePage(), []);
-    assert.deepEqual(page.errors, []);
-    await page.close();
-    await server.stop();
-  });
+  after(async () => { if (server) await server.stop(); });
 
   test('the sample listing downloads as native vespin\'s output', async () => {
     const image = path.join(images, 'blink.bin');

@@ -256,12 +256,72 @@ async function copied(page, action) {
   return page.evaluate(() => window.copiedText);
 }
 
-// The listing's row element that shows the line starting with `start`.
+// Resolves once the listing has stopped moving: its scroll position and
+// the lines its rows show are the same over three animation frames in a
+// row. Rows are refilled a frame after a scroll, so a row found before then
+// may show another line by the time it is clicked.
+async function settled(page) {
+  await within(commandTimeout, 'waiting for the listing to settle', page.evaluate(() => new Promise((resolve) => {
+    const state = () => {
+      const grid = document.querySelector('[aria-label="Listing"]');
+      if (!grid) return '';
+      return `${grid.scrollTop} ${Array.from(grid.querySelectorAll('.row')).map((r) => r.textContent.slice(0, 6)).join('|')}`;
+    };
+    let last = state();
+    let calm = 0;
+    const step = () => {
+      const now = state();
+      calm = now === last ? calm + 1 : 0;
+      last = now;
+      if (calm >= 3) resolve(); else requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  })));
+}
+
+// The listing's row element that shows the line starting with `start`,
+// once the listing has settled.
 async function rowShowing(page, start) {
+  await settled(page);
   const handle = await page.evaluateHandle((text) => Array.from(document.querySelectorAll('.row'))
     .find((r) => r.textContent.startsWith(text)) || null, start);
   if (await handle.evaluate((el) => el === null)) throw new Error(`no row shows ${start}`);
   return handle;
+}
+
+// Clicks, with the pointer, the row that shows the line starting with
+// `start`, or its jump link when `link` is set. The row is brought wholly
+// into sight first, and the point clicked is checked to show that row once
+// the listing has settled, so that the click never lands on a line that
+// moved under it.
+async function clickRow(page, start, { link = false } = {}) {
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    await settled(page);
+    const point = await page.evaluate((text, wantLink) => {
+      const grid = document.querySelector('[aria-label="Listing"]');
+      const row = Array.from(grid.querySelectorAll('.row')).find((r) => r.textContent.startsWith(text));
+      if (!row) return { error: `no row shows ${text}` };
+      const target = wantLink ? row.querySelector('a') : row;
+      if (!target) return { error: `the row of ${text} has no link` };
+      const view = grid.getBoundingClientRect();
+      const top = view.top + grid.clientTop;
+      const box = target.getBoundingClientRect();
+      if (box.top < top || box.bottom > top + grid.clientHeight) {
+        grid.scrollTop += box.top < top ? box.top - top : box.bottom - (top + grid.clientHeight);
+        return { moved: true };
+      }
+      const x = box.left + Math.min(box.width / 2, 40);
+      const y = box.top + box.height / 2;
+      const hit = document.elementFromPoint(x, y);
+      if (!hit || !(wantLink ? hit.closest('a') === target : row.contains(hit))) return { moved: true };
+      return { x, y };
+    }, start, link);
+    if (point.error) throw new Error(point.error);
+    if (point.moved) continue;
+    await page.mouse.click(point.x, point.y);
+    return;
+  }
+  throw new Error(`the row of ${start} did not hold still to be clicked`);
 }
 
 async function sha256File(file) {
@@ -321,5 +381,5 @@ const median = (values) => {
 module.exports = {
   option, median,
   browserName, isFirefox, findBrowser, within, launchBrowser, servePage, downloadsTo, control, chooseFile, whenListed,
-  openPage, setField, press, copied, rowShowing, sha256File, pseudoRandomBytes, watchTimerGap,
+  openPage, setField, press, copied, settled, rowShowing, clickRow, sha256File, pseudoRandomBytes, watchTimerGap,
 };

@@ -11,7 +11,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
+const { after, afterEach, before, beforeEach, test } = require('node:test');
 const harness = require('./harness');
 
 const pagePath = path.resolve(process.env.PAGE || '');
@@ -52,11 +52,26 @@ before(async () => {
   // Two passes over the address space.
   fs.writeFileSync(image('twice.bin'), Buffer.alloc(0x20000));
   browser = await harness.launchBrowser();
+});
+
+// Each test has a page of its own, so that none depends on what the one
+// before it did or left, whether it passed or failed.
+beforeEach(async () => {
   page = await harness.openPage(browser, `file://${pagePath}`);
 });
 
+afterEach(async () => {
+  const used = page;
+  page = null;
+  if (!used) return;
+  try {
+    assert.deepEqual(used.errors, []);
+  } finally {
+    await harness.within(60000, 'closing the page', used.close());
+  }
+});
+
 after(async () => {
-  if (page) assert.deepEqual(page.errors, []);
   if (browser) await browser.close();
   fs.rmSync(work, { recursive: true, force: true });
 });
@@ -154,7 +169,7 @@ test('one Back per jump the user means: Address typed and Enter, a word typed in
 test('a target inside the last instruction, and an address inside an instruction, say so', async () => {
   await list(image('last.bin'));
   await setField('Address', '0802');
-  await (await (await row('0802  ')).$('a')).click();
+  await harness.clickRow(page, '0802  ', { link: true });
   assert.match(await status(), /0805 has no line of its own: it lies inside the instruction at 0804/);
   assert.match(await currentLine(), /^0804  /);
 

@@ -11,7 +11,7 @@ const { spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
+const { after, afterEach, before, beforeEach, describe, test } = require('node:test');
 const harness = require('./harness');
 const { record } = require('./hex_records');
 
@@ -116,21 +116,34 @@ before(async () => {
   fs.writeFileSync(image('targets.bin'), Buffer.from([0x02, 0x00, 0x04, 0x02, 0x12, 0x34, 0xf5, 0x99, 0xc2, 0x98]));
   browser = await harness.launchBrowser({ downloadDir: downloads });
   saved = await harness.downloadsTo(browser, downloads);
+});
+
+// Each test has a page of its own, so that none depends on what the one
+// before it did or left, whether it passed or failed.
+beforeEach(async () => {
   page = await harness.openPage(browser, `file://${pagePath}`);
 });
 
+afterEach(async () => {
+  const used = page;
+  page = null;
+  if (!used) return;
+  try {
+    assert.deepEqual(used.errors, []);
+  } finally {
+    await harness.within(60000, 'closing the page', used.close());
+  }
+});
+
 after(async () => {
-  if (page) assert.deepEqual(page.errors, []);
   if (browser) await browser.close();
   fs.rmSync(work, { recursive: true, force: true });
 });
 
 describe('the fx2lafw firmware', () => {
   let native;
-  before(async () => {
-    await listThroughPage(image('fx2lafw.bin'));
-    native = linesOf(nativeListing(image('fx2lafw.bin')));
-  });
+  before(() => { native = linesOf(nativeListing(image('fx2lafw.bin'))); });
+  beforeEach(() => listThroughPage(image('fx2lafw.bin')));
 
   test('Download source gives what vespin-source writes, which as31 reassembles; the map and the source go to addresses', async () => {
     const { bytes, name } = await downloadSource();
@@ -159,11 +172,11 @@ describe('the fx2lafw firmware', () => {
     const first = native.findIndex((l) => l.startsWith('0000  '));
     const last = first + 100;
     const lastStart = native[last].slice(0, 6);
-    await (await row('0000  ')).click();
+    await harness.clickRow(page, '0000  ');
     await regionEval((el) => { el.scrollTop += 100 * 20; });
     await page.waitForFunction((start) => Array.from(document.querySelectorAll('.row')).some((r) => r.textContent.startsWith(start)), {}, lastStart);
     await page.keyboard.down('Shift');
-    await (await row(lastStart)).click();
+    await harness.clickRow(page, lastStart);
     await page.keyboard.up('Shift');
     const expected = native.slice(first, last + 1).join('');
     const byKeys = await copied(() => withKey('Control', 'c'));
@@ -172,7 +185,7 @@ describe('the fx2lafw firmware', () => {
 
     // Shift+arrows extend a selection from a clicked line, after a jump too.
     await setField('Address', '1e0a');
-    await (await row('1e0a  ')).click();
+    await harness.clickRow(page, '1e0a  ');
     await (await harness.control(page, 'Listing')).focus();
     for (let i = 0; i < 3; ++i) await withKey('Shift', 'ArrowDown');
     const at = native.findIndex((l) => l.startsWith('1e0a  '));
@@ -216,12 +229,11 @@ describe('the fx2lafw firmware', () => {
 
   test('jump targets are links to their lines, and Back returns step by step', async () => {
     await setField('Address', '0000');
-    const ljmp = await row('0000  ');
-    await (await ljmp.$('a')).click();
+    await harness.clickRow(page, '0000  ', { link: true });
     assert.match(await markedLine(), /^01b9  /);
     // AJMP 0438 at 1e0a goes to 0438 in the 2 KiB page of 1e0c: 1c38.
     await setField('Address', '1e0a');
-    await (await (await row('1e0a  ')).$('a')).click();
+    await harness.clickRow(page, '1e0a  ', { link: true });
     assert.match(await markedLine(), /^1c38  /);
     assert.match(await listingStatus(), /1c38/);
     await (await harness.control(page, 'Listing')).focus();
@@ -248,9 +260,9 @@ test('registers and bits are described by their names; targets without a line sa
   const names = await regionEval((el) => Array.from(el.querySelectorAll('[title]')).map((s) => [s.textContent, s.title]));
   assert.deepEqual(names.filter(([text]) => text.startsWith('[') || text.startsWith('!')),
                    [['[99]', 'SBUF'], ['!98', 'RI (SCON.0)']]);
-  await (await (await row('0000  ')).$('a')).click();
+  await harness.clickRow(page, '0000  ', { link: true });
   assert.match(await listingStatus(), /0004 has no line of its own: it lies inside the instruction at 0003/);
-  await (await (await row('0003  ')).$('a')).click();
+  await harness.clickRow(page, '0003  ', { link: true });
   assert.match(await listingStatus(), /1234 has no line of its own: it lies past the end of the image/);
 
   // Find takes the names that the page shows for what the listing prints.
@@ -462,12 +474,18 @@ test('Find counts a 16 MiB listing, which copies whole; 24 MiB are too many to c
     assert.equal(values.at(-1), 100, `the ${shown}'s progress ends short of 100: ${values.join(' ')}`);
   }
   const listedBytes = Number((await listingStatus()).match(/([\d,]+) bytes$/)[1].replace(/,/g, ''));
+  // The text arrives in one input event, as a paste gives it: typing
+  // through the browser's driver stalls the page's thread by itself.
   const largestGap = await harness.watchTimerGap(page);
   const started = Date.now();
-  await setField('Find', 'MOVX A,@DPTR');
+  await (await harness.control(page, 'Find')).evaluate((field, text) => {
+    field.focus();
+    field.value = text;
+    field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFromPaste', data: text }));
+  }, 'MOVX A,@DPTR');
   await page.waitForFunction((text) => document.getElementById('find-status').textContent.endsWith(` of ${text}`),
                              { timeout: 60000 }, expected.toLocaleString('en-US'));
-  t.diagnostic(`Find counted ${expected} matching lines of 16 MiB in ${Date.now() - started} ms after typing began`);
+  t.diagnostic(`Find counted ${expected} matching lines of 16 MiB in ${Date.now() - started} ms`);
   const gap = await largestGap();
   t.diagnostic(`largest timer gap while counting: ${gap.toFixed(1)} ms`);
   assert.ok(gap < 250, `the page's thread stopped for ${gap.toFixed(1)} ms`);
