@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# Listing speed of vespin against xxd, and its peak memory.
+# Listing speed of vespin against xxd and against the write floor, and its
+# peak memory.
 #
-# Makes images of pseudo-random bytes with a fixed seed, times vespin and
-# xxd on the 16 MiB image with hyperfine (output to /dev/null) in rounds
-# that alternate the two, prints the ranges of their times and ratios over
-# the rounds, and the peak resident memory of vespin for the 1 MiB and the
-# 64 MiB image. It builds nothing: give it a
-# built vespin and make_image, or run it through `cmake --build build
-# --target bench`, which builds both first. A measurement, not a test: it
-# exits 0 whatever the figures are.
+# Makes images of pseudo-random bytes with a fixed seed and times, on the
+# 16 MiB image with hyperfine, in rounds that alternate the commands:
+# vespin and xxd with output to /dev/null, and vespin and write_floor (a
+# program that only write()s as many bytes as the listing holds) with
+# output to a file. It prints the ranges of their times and ratios over the
+# rounds, and the peak resident memory of vespin for the 1 MiB and the
+# 64 MiB image. It builds nothing: give it a built vespin, write_floor and
+# make_image, or run it through `cmake --build build --target bench`, which
+# builds them first. A measurement, not a test: it exits 0 whatever the
+# figures are.
 #
-# Usage: bench/listing_speed.sh [--vespin PATH] [--make-image PATH] [--runs N] [--rounds N]
+# Usage: bench/listing_speed.sh [--vespin PATH] [--floor PATH] [--make-image PATH] [--runs N] [--rounds N]
+# Run by sh, it hands itself to bash.
+if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 vespin=$root/build/disassembler/vespin
 make_image=$root/build/bench/make_image
+floor=$root/build/bench/write_floor
 runs=10
 rounds=6
 seed=8051
@@ -24,9 +30,10 @@ while [ $# -gt 0 ]; do
     case $1 in
     --vespin) vespin=$2; shift 2 ;;
     --make-image) make_image=$2; shift 2 ;;
+    --floor) floor=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
-    -h | --help) sed -n '2,13s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,17s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1 (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -39,7 +46,7 @@ if [ ! -x /usr/bin/time ]; then
     echo "missing /usr/bin/time: install the Debian package 'time' (apt-get install time)" >&2
     missing=1
 fi
-for tool in "$vespin" "$make_image"; do need_built "$tool" "cmake --build build --target bench"; done
+for tool in "$vespin" "$floor" "$make_image"; do need_built "$tool" "cmake --build build --target bench"; done
 [ "$missing" -eq 0 ] || exit 2
 
 work=$(mktemp -d)
@@ -56,26 +63,38 @@ echo "machine: $(nproc) cores${cpu:+, $cpu}"
 echo "images:  1, 16 and 64 MiB of pseudo-random bytes, seed $seed"
 echo "16 MiB image sha256: $(sha256sum "$image" | cut -d' ' -f1)"
 "$vespin" "$image" | wc -lc | awk '{ printf "vespin listing of it: %d lines, %d bytes\n", $1, $2 }'
+listing_bytes=$("$vespin" "$image" | wc -c)
 xxd "$image" | wc -c | awk '{ printf "xxd dump of it:       %d bytes\n", $1 }'
 echo
 
-# xxd's times swing widely within one run: the two commands alternate,
-# round by round with the order swapped, so that neither takes the other's
-# quiet or busy spells. Each round's fastest run and median give a ratio;
-# the figures are the ranges of both over the rounds.
+# xxd's times swing widely within one run: the commands alternate, round
+# by round with the order swapped, so that none takes another's quiet or
+# busy spells. Each round's fastest run and median give a ratio; the
+# figures are the ranges of both over the rounds. Against xxd the output
+# goes to /dev/null; against the floor, which only writes, to a file, so
+# that the writing that both do is counted.
 : > "$work/rounds"
-for round in $(seq "$rounds"); do
-    if [ $((round % 2)) -eq 1 ]; then
-        first=(vespin "$vespin $image") second=(xxd "xxd $image")
-    else
-        first=(xxd "xxd $image") second=(vespin "$vespin $image")
-    fi
-    hyperfine --shell=none --style none --warmup 1 --runs "$runs" --output=null \
+# One hyperfine run of two named commands, output as $1 says; adds each
+# command's median and fastest time to the rounds.
+time_pair() {
+    local output=$1
+    shift
+    hyperfine --shell=none --style none --warmup 1 --runs "$runs" --output="$output" \
         --export-csv "$work/round.csv" \
-        --command-name "${first[0]}" "${first[1]}" --command-name "${second[0]}" "${second[1]}" 2>/dev/null
+        --command-name "$1" "$2" --command-name "$3" "$4" 2>/dev/null
     # Columns: command, mean, stddev, median, user, system, min, max.
     awk -F, 'NR > 1 { print $1, $4, $7 }' "$work/round.csv" >> "$work/rounds"
+}
+for round in $(seq "$rounds"); do
+    if [ $((round % 2)) -eq 1 ]; then
+        time_pair null vespin "$vespin $image" xxd "xxd $image"
+        time_pair "$work/out.lst" vespin-to-file "$vespin $image" floor "$floor $listing_bytes"
+    else
+        time_pair null xxd "xxd $image" vespin "$vespin $image"
+        time_pair "$work/out.lst" floor "$floor $listing_bytes" vespin-to-file "$vespin $image"
+    fi
 done
+rm -f "$work/out.lst"
 awk '
     { median[$1] = median[$1] " " $2; fastest[$1] = fastest[$1] " " $3 }
     function range(name, a, b,    n, i, x, y, r, lo, hi) {
@@ -91,8 +110,11 @@ awk '
     END {
         ms(median["vespin"], "median vespin"); ms(median["xxd"], "median xxd   ")
         ms(fastest["vespin"], "fastest vespin"); ms(fastest["xxd"], "fastest xxd   ")
-        range("ratio vespin/xxd of the medians (goal: at most 0.60)", median["vespin"], median["xxd"])
+        range("ratio vespin/xxd of the medians", median["vespin"], median["xxd"])
         range("ratio vespin/xxd of the fastest runs", fastest["vespin"], fastest["xxd"])
+        ms(median["vespin-to-file"], "median vespin to a file"); ms(median["floor"], "median floor to a file  ")
+        range("ratio vespin/floor of the medians, to a file", median["vespin-to-file"], median["floor"])
+        range("ratio vespin/floor of the fastest runs, to a file", fastest["vespin-to-file"], fastest["floor"])
     }' "$work/rounds"
 
 peak_kib() {  # the largest peak resident set of three runs, in KiB

@@ -12,6 +12,8 @@
 #
 # Usage: bench/source_speed.sh [--vespin PATH] [--vespin-source PATH]
 #                              [--make-image PATH] [--rounds N] [--runs N]
+# Run by sh, it hands itself to bash.
+if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -13,6 +13,8 @@
 #
 # Usage: bench/windows_listing_speed.sh [--vespin PATH] [--floor PATH]
 #        [--make-image PATH] [--runs N]
+# Run by sh, it hands itself to bash.
+if [ -z "${BASH_VERSION:-}" ]; then exec bash "$0" "$@"; fi
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
