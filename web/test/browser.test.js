@@ -229,15 +229,7 @@ test('the page is one file of at most 400 KiB that loads nothing else and runs o
 // Each test has a page of its own, so that none depends on what the one
 // before it did or left; the page must have stayed in itself and raised
 // nothing.
-async function closeChecked(page) {
-  if (!page) return;
-  try {
-    assert.deepEqual(page.requestsOutsidePage(), []);
-    assert.deepEqual(page.errors, []);
-  } finally {
-    await harness.within(60000, 'closing the page', page.close());
-  }
-}
+const closeChecked = (page) => harness.closePage(page, { stayedInPage: true });
 
 describe('opened from file://', () => {
   let page;

@@ -2,6 +2,7 @@
 // Firefox), step time limits, a static server, downloads, controls found by
 // their accessible names, fixtures.
 'use strict';
+const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const { spawn } = require('node:child_process');
@@ -230,6 +231,19 @@ async function openPage(browser, url) {
   return page;
 }
 
+// Closes a test's own page, passed or failed, once it is known to have
+// raised nothing and, with `stayedInPage`, to have asked for nothing
+// outside itself. Nothing when `page` is null.
+async function closePage(page, { stayedInPage = false } = {}) {
+  if (!page) return;
+  try {
+    if (stayedInPage) assert.deepEqual(page.requestsOutsidePage(), []);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await within(commandTimeout, 'closing the page', page.close());
+  }
+}
+
 // Types `text` into the field named `name` in place of what it holds.
 async function setField(page, name, text) {
   const field = await control(page, name);
@@ -381,5 +395,5 @@ const median = (values) => {
 module.exports = {
   option, median,
   browserName, isFirefox, findBrowser, within, launchBrowser, servePage, downloadsTo, control, chooseFile, whenListed,
-  openPage, setField, press, copied, settled, rowShowing, clickRow, sha256File, pseudoRandomBytes, watchTimerGap,
+  openPage, closePage, setField, press, copied, settled, rowShowing, clickRow, sha256File, pseudoRandomBytes, watchTimerGap,
 };

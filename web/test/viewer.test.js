@@ -127,12 +127,7 @@ beforeEach(async () => {
 afterEach(async () => {
   const used = page;
   page = null;
-  if (!used) return;
-  try {
-    assert.deepEqual(used.errors, []);
-  } finally {
-    await harness.within(60000, 'closing the page', used.close());
-  }
+  await harness.closePage(used);
 });
 
 after(async () => {
