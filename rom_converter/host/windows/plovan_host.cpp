@@ -72,12 +72,19 @@ int open_file(const char *name, int flags, int mode) {
     return _wopen(state.name, flags, mode);
 }
 
-FileIdentity identify_file(int fd) {
+namespace {
+
+// The volume and the file's number there, which every link to it shares.
+FileIdentity identity_of(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(HANDLE(_get_osfhandle(fd)), &info)) return {0, 0, false};
+    if (!GetFileInformationByHandle(file, &info)) return {0, 0, false};
     return {info.dwVolumeSerialNumber,
             (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
 }
+
+}  // namespace
+
+FileIdentity identify_file(int fd) { return identity_of(HANDLE(_get_osfhandle(fd))); }
 
 namespace {
 
@@ -90,9 +97,8 @@ bool name_leads_to(int fd) {
     const HANDLE named = CreateFileW(state.name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool same = GetFileInformationByHandle(named, &info) && info.dwVolumeSerialNumber == held.volume &&
-                      ((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) == held.file;
+    const FileIdentity by_name = identity_of(named);
+    const bool same = by_name.known && by_name.volume == held.volume && by_name.file == held.file;
     CloseHandle(named);
     return same;
 }
