@@ -6,7 +6,7 @@
 # 16 MiB image with hyperfine, in rounds that alternate the commands:
 # vespin and xxd with output to /dev/null, and vespin and write_floor (a
 # program that only write()s as many bytes as the listing holds) with
-# output to a file. It prints the ranges of their times and ratios over the
+# output to a pipe that hyperfine reads. It prints the ranges of their times and ratios over the
 # rounds, and the peak resident memory of vespin for the 1 MiB and the
 # 64 MiB image. It builds nothing: give it a built vespin, write_floor and
 # make_image, or run it through `cmake --build build --target bench`, which
@@ -71,8 +71,9 @@ echo
 # by round with the order swapped, so that none takes another's quiet or
 # busy spells. Each round's fastest run and median give a ratio; the
 # figures are the ranges of both over the rounds. Against xxd the output
-# goes to /dev/null; against the floor, which only writes, to a file, so
-# that the writing that both do is counted.
+# goes to /dev/null; against the floor, which only writes, to a pipe, as a
+# listing read by another program goes, so that the writing that both do
+# is counted.
 : > "$work/rounds"
 # One hyperfine run of two named commands, output as $1 says; adds each
 # command's median and fastest time to the rounds.
@@ -88,13 +89,12 @@ time_pair() {
 for round in $(seq "$rounds"); do
     if [ $((round % 2)) -eq 1 ]; then
         time_pair null vespin "$vespin $image" xxd "xxd $image"
-        time_pair "$work/out.lst" vespin-to-file "$vespin $image" floor "$floor $listing_bytes"
+        time_pair pipe vespin-to-pipe "$vespin $image" floor "$floor $listing_bytes"
     else
         time_pair null xxd "xxd $image" vespin "$vespin $image"
-        time_pair "$work/out.lst" floor "$floor $listing_bytes" vespin-to-file "$vespin $image"
+        time_pair pipe floor "$floor $listing_bytes" vespin-to-pipe "$vespin $image"
     fi
 done
-rm -f "$work/out.lst"
 awk '
     { median[$1] = median[$1] " " $2; fastest[$1] = fastest[$1] " " $3 }
     function range(name, a, b,    n, i, x, y, r, lo, hi) {
@@ -112,9 +112,9 @@ awk '
         ms(fastest["vespin"], "fastest vespin"); ms(fastest["xxd"], "fastest xxd   ")
         range("ratio vespin/xxd of the medians", median["vespin"], median["xxd"])
         range("ratio vespin/xxd of the fastest runs", fastest["vespin"], fastest["xxd"])
-        ms(median["vespin-to-file"], "median vespin to a file"); ms(median["floor"], "median floor to a file  ")
-        range("ratio vespin/floor of the medians, to a file", median["vespin-to-file"], median["floor"])
-        range("ratio vespin/floor of the fastest runs, to a file", fastest["vespin-to-file"], fastest["floor"])
+        ms(median["vespin-to-pipe"], "median vespin to a pipe"); ms(median["floor"], "median floor to a pipe  ")
+        range("ratio vespin/floor of the medians, to a pipe", median["vespin-to-pipe"], median["floor"])
+        range("ratio vespin/floor of the fastest runs, to a pipe", fastest["vespin-to-pipe"], fastest["floor"])
     }' "$work/rounds"
 
 peak_kib() {  # the largest peak resident set of three runs, in KiB

@@ -37,7 +37,7 @@ public:
         if (dir_.path().empty()) return "no temporary folder";
         if (std::string(FAILING_FLUSH_FS_PATH).empty())
             return "failing_flush_fs was not built: install Debian package libfuse3-dev";
-        if (access("/dev/fuse", R_OK | W_OK) != 0) return "/dev/fuse is missing";
+        if (access("/dev/fuse", R_OK | W_OK) != 0) return "/dev/fuse is missing, or this user may not read and write it";
         fusermount_ = find_on_path("fusermount3");
         if (fusermount_.empty()) return "fusermount3 is missing: install Debian package fuse3";
         if (mkdir(dir_.file("folder").c_str(), 0777) != 0 || mkdir(path().c_str(), 0777) != 0 ||

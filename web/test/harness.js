@@ -199,21 +199,29 @@ async function chooseFile(page, name, file) {
 }
 
 // Runs `action` (choosing an image) and resolves when the listing region
-// has gone busy and is no longer. A small listing may go through both
-// states before a check could see the first, so an observer records them.
+// has gone busy and is no longer, and the source that the page then asks
+// for has come: it shows the memory map, which moves what lies below, so
+// that a click meant for a control there could land elsewhere. A small
+// listing may go through both states before a check could see the first,
+// so an observer records them. Where nothing is listed, no source comes.
 async function whenListed(page, action, timeout = 30000) {
   await page.evaluate(() => {
     const region = document.querySelector('[aria-label="Listing"]');
-    window.listingSeen = { busy: false };
+    const source = document.getElementById('download-source');
+    window.listingSeen = { busy: false, sourceAsked: false };
     new MutationObserver((records) => {
       for (const record of records) if (record.oldValue === 'true') window.listingSeen.busy = true;
     }).observe(region, { attributes: true, attributeFilter: ['aria-busy'], attributeOldValue: true });
+    new MutationObserver(() => { if (source.disabled) window.listingSeen.sourceAsked = true; })
+      .observe(source, { attributes: true, attributeFilter: ['disabled'] });
   });
   await action();
-  await page.waitForFunction(
-    () => window.listingSeen.busy &&
-          document.querySelector('[aria-label="Listing"]').getAttribute('aria-busy') === 'false',
-    { timeout, polling: 10 });
+  await page.waitForFunction(() => {
+    const region = document.querySelector('[aria-label="Listing"]');
+    return window.listingSeen.busy && region.getAttribute('aria-busy') === 'false' &&
+           (!window.listingSeen.sourceAsked || !document.getElementById('download-source').disabled ||
+            region.getAttribute('aria-rowcount') === '0');
+  }, { timeout, polling: 10 });
 }
 
 // A page of `url` in `browser`, 1000 × 900 px, that records its errors
