@@ -194,8 +194,12 @@ protected:
         REQUIRE_TOOL(file, "file", "file");
         dpkg_deb = dpkg_deb_path;
         dpkg = dpkg_path;
+        // A packager's bare cpack, under the umask that keeps the most out:
+        // the package must not take its folders' modes from it.
+        const mode_t saved_umask = umask(077);
         ToolRun cpack = run_tool(CPACK_PATH, {"--config", build_dir + "/CPackConfig.cmake", "-G",
                                               "DEB", "-B", out.path()});
+        umask(saved_umask);
         ASSERT_EQ(cpack.exit_status, 0) << cpack.stdout_bytes;
         for (const std::string &name : list_dir(out.path()))
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".deb") == 0) {
