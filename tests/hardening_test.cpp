@@ -87,8 +87,10 @@ TEST(Hardening, ControlFlowAndStackClashProtectionOnX86_64) {
             if (line.find(":\t") == std::string::npos) continue;
             if (first_instruction && function == "main") main_starts_with = line;
             first_instruction = false;
+            // A negative step (0xffff...) gives stack back.
             if (std::regex_search(line, match, large_step)) {
-                EXPECT_LE(std::stoul(match[1], nullptr, 16), 0x1000ul) << function << " steps past a page: " << line;
+                const long long step = static_cast<long long>(std::stoull(match[1], nullptr, 16));
+                EXPECT_LE(step, 0x1000) << function << " steps past a page: " << line;
             }
             if (std::regex_search(line, page_probe)) ++probes;
         }
