@@ -127,21 +127,38 @@ async function servePage(pagePath) {
 async function downloadsTo(browser, dir) {
   let kept = 0;
   const keep = (file, name) => {
-    const target = path.join(dir, `kept-${++kept}`);
+    const target = path.join(dir, `kept-${kept + 1}`);
     fs.renameSync(file, target);
+    ++kept;
     return { name, path: target };
   };
   if (isFirefox) {
+    // Firefox writes a download under a name of its own, and a .part file,
+    // and then renames it: a file is taken once no .part is left and the
+    // folder has held the same names and sizes for 200 ms, and a file
+    // renamed meanwhile is looked for again.
+    const seen = () => fs.readdirSync(dir).filter((n) => !n.startsWith('kept-')).sort()
+      .map((n) => { try { return `${n} ${fs.statSync(path.join(dir, n)).size}`; } catch { return `${n} gone`; } })
+      .join('|');
     return {
       nextDownload() {
-        return within(commandTimeout, 'waiting for a download', new Promise((resolve) => {
-          const poll = setInterval(() => {
+        let poll;
+        return within(commandTimeout, 'waiting for a download', new Promise((resolve, reject) => {
+          let last = '';
+          let still = 0;
+          poll = setInterval(() => {
+            const now = seen();
+            still = now === last ? still + 1 : 0;
+            last = now;
             const names = fs.readdirSync(dir).filter((n) => !n.startsWith('kept-') && !n.endsWith('.part'));
-            if (names.length === 0 || fs.readdirSync(dir).some((n) => n.endsWith('.part'))) return;
-            clearInterval(poll);
-            resolve(keep(path.join(dir, names[0]), names[0]));
+            if (still < 4 || names.length === 0 || now.includes('.part ')) return;
+            try {
+              resolve(keep(path.join(dir, names[0]), names[0]));
+            } catch (error) {
+              if (error.code !== 'ENOENT') reject(error);
+            }
           }, 50);
-        }));
+        })).finally(() => clearInterval(poll));
       },
     };
   }
