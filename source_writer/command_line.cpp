@@ -11,6 +11,34 @@ namespace {
 
 const char usage_hint[] = " (usage: vespin-source [--no-vectors] [--entry ADDR]... [--control FILE] IMAGE)";
 
+const char help_text[] =
+    "Usage: vespin-source [--no-vectors] [--entry ADDR]... [--control FILE] [--] IMAGE\n"
+    "Writes 8051 source of IMAGE, a raw program memory image of at most 65,536\n"
+    "bytes, that as31 assembles back into the same bytes.\n"
+    "\n"
+    "  --no-vectors      start from the entries alone, not from the vectors\n"
+    "  --entry ADDR      start from ADDR too (hexadecimal); may be repeated\n"
+    "  --control FILE    read the control file FILE\n"
+    "  --help            show this text\n"
+    "  --version         show the program's name and version\n"
+    "  --                end the options: IMAGE may then begin with -\n"
+    "\n"
+    "Lines of the control file (# begins a comment):\n"
+    "  entry ADDR [NAME]   start from ADDR too, named NAME if one is given\n"
+    "  label ADDR NAME     name ADDR\n"
+    "  comment ADDR TEXT   a comment line before ADDR\n"
+    "  words ADDR COUNT    a table of COUNT (decimal) code addresses at ADDR,\n"
+    "                      high byte first, each an entry\n"
+    "ADDR is hexadecimal, 0000 to FFFF, with or without 0x.\n";
+
+// Writes `text` on standard output and ends the run with status 0, or 1
+// when it cannot be written.
+[[noreturn]] void answer(const char *text) {
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0 || std::fclose(stdout) != 0)
+        fail(1, std::string("cannot write the text: ") + std::strerror(errno));
+    std::exit(0);
+}
+
 std::string hex4(std::uint32_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "%04X", unsigned(value));
@@ -185,8 +213,15 @@ SourceRequest read_request(int argc, char **argv) {
     std::vector<std::string> entry_texts;
     std::string control;
     bool have_image = false;
+    bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
+        if (options_end || argument == "-" || argument.empty() || argument[0] != '-') {
+            if (have_image) fail(2, "two images given, " + request.image_name + " and " + argument + usage_hint);
+            request.image_name = argument;
+            have_image = true;
+            continue;
+        }
         auto value = [&](const std::string &option) -> std::string {
             if (argument.size() > option.size() && argument.compare(0, option.size() + 1, option + "=") == 0)
                 return argument.substr(option.size() + 1);
@@ -194,7 +229,13 @@ SourceRequest read_request(int argc, char **argv) {
             if (i + 1 == argc) fail(2, option + " needs a value" + usage_hint);
             return argv[++i];
         };
-        if (argument == "--no-vectors") {
+        if (argument == "--") {
+            options_end = true;
+        } else if (argument == "--help") {
+            answer(help_text);
+        } else if (argument == "--version") {
+            answer("vespin-source (vespin-plovan) " VESPIN_VERSION "\n");
+        } else if (argument == "--no-vectors") {
             request.vectors = false;
         } else if (argument.compare(0, 7, "--entry") == 0) {
             entry_texts.push_back(value("--entry"));
@@ -202,13 +243,8 @@ SourceRequest read_request(int argc, char **argv) {
             if (!control.empty()) fail(2, "--control is given twice" + std::string(usage_hint));
             control = value("--control");
             if (control.empty()) fail(2, "--control needs a file name" + std::string(usage_hint));
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            fail(2, "unknown option " + argument + usage_hint);
-        } else if (have_image) {
-            fail(2, "two images given, " + request.image_name + " and " + argument + usage_hint);
         } else {
-            request.image_name = argument;
-            have_image = true;
+            fail(2, "unknown option " + argument + usage_hint);
         }
     }
     std::vector<std::uint32_t> entries;

@@ -296,6 +296,43 @@ TEST_F(VespinSource, CommandLineFaultsGiveTheirStatus) {
     EXPECT_EQ(one.stdout_bytes, other.stdout_bytes);
 }
 
+// What a user asks of any command: its usage with the control file's lines,
+// its version, and an image whose name begins with "-" after "--".
+TEST_F(VespinSource, HelpVersionAndTheEndOfTheOptions) {
+    ASSERT_TRUE(assemble_sample(as31_, dir_));
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"--help"}, {"sample.bin", "--help"}}) {
+        const ToolRun help = run_tool(Tool::vespin_source, args, dir_.path());
+        EXPECT_EQ(help.exit_status, 0);
+        EXPECT_EQ(help.stderr_bytes, "");
+        EXPECT_EQ(help.stdout_bytes.rfind(console_text("Usage: vespin-source [--no-vectors] [--entry ADDR]... "
+                                                       "[--control FILE] [--] IMAGE\n"), 0), 0u);
+        for (const char *line : {"  --help ", "  --version ", "  --  ", "  entry ADDR [NAME] ", "  label ADDR NAME ",
+                                 "  comment ADDR TEXT ", "  words ADDR COUNT "})
+            EXPECT_NE(help.stdout_bytes.find(line), std::string::npos) << line;
+    }
+    const ToolRun version = run_tool(Tool::vespin_source, {"--version"}, dir_.path());
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.stdout_bytes, console_text("vespin-source (vespin-plovan) " VESPIN_VERSION "\n"));
+    EXPECT_EQ(version.stderr_bytes, "");
+
+    std::string image;
+    ASSERT_TRUE(read_file(dir_.file("sample.bin"), image));
+    ASSERT_TRUE(write_file(dir_.file("-dash.bin"), image));
+    const ToolRun plain = run_tool(Tool::vespin_source, {"sample.bin"}, dir_.path());
+    const ToolRun dashed = run_tool(Tool::vespin_source, {"--", "-dash.bin"}, dir_.path());
+    ASSERT_EQ(plain.exit_status, 0);
+    EXPECT_EQ(dashed.exit_status, 0);
+    EXPECT_EQ(dashed.stderr_bytes, "");
+    const std::size_t first_line = plain.stdout_bytes.find('\n');
+    EXPECT_EQ(dashed.stdout_bytes.substr(dashed.stdout_bytes.find('\n')), plain.stdout_bytes.substr(first_line));
+    EXPECT_EQ(dashed.stdout_bytes.rfind("; -dash.bin: ", 0), 0u);
+    // Past "--" every word is an image, an option's name too.
+    const ToolRun two = run_tool(Tool::vespin_source, {"--", "-dash.bin", "--help"}, dir_.path());
+    EXPECT_EQ(two.exit_status, 2);
+    EXPECT_EQ(unix_text(two.stderr_bytes), "vespin-source: two images given, -dash.bin and --help (usage: vespin-source "
+                                           "[--no-vectors] [--entry ADDR]... [--control FILE] IMAGE)\n");
+}
+
 TEST_F(VespinSource, AFailedWriteGivesStatus1) {
     ASSERT_TRUE(assemble_sample(as31_, dir_));
     const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
