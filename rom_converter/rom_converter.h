@@ -35,6 +35,10 @@ struct FileIdentity {
     bool known;  // false when the host could not tell
 };
 
+inline bool same_file(const FileIdentity &a, const FileIdentity &b) {
+    return a.known && b.known && a.volume == b.volume && a.file == b.file;
+}
+
 struct RomImage {
     std::uint8_t data[image_capacity];  // FFh wherever the load image ends
     std::uint16_t loaded;               // load-image bytes read: 1 to 32768

@@ -28,10 +28,6 @@ char *put_byte(char *out, unsigned byte, unsigned &sum) {
 // through a symbolic or a hard link.
 constexpr int output_is_input = -3;
 
-bool same_file(const FileIdentity &a, const FileIdentity &b) {
-    return a.known && b.known && a.volume == b.volume && a.file == b.file;
-}
-
 // Opens `name` for writing and empties it only once it holds the file
 // alone, so that the file left is one run's whole image. Gives what
 // open_locked_output() gives, output_is_input with the file untouched, or

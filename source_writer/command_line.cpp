@@ -216,7 +216,7 @@ SourceRequest read_request(int argc, char **argv) {
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (options_end || argument == "-" || argument.empty() || argument[0] != '-') {
+        if (options_end || argument.size() < 2 || argument[0] != '-') {
             if (have_image) fail(2, "two images given, " + request.image_name + " and " + argument + usage_hint);
             request.image_name = argument;
             have_image = true;

@@ -44,14 +44,13 @@ TEST(Hardening, StackProtectorFortifyRelroAndBindNow) {
         EXPECT_TRUE(has_line_matching(imports, std::regex(" __stack_chk_fail\\b"))) << "no stack protector";
         // The optimiser alone knows the sizes that fortified calls check.
         if (std::string(BUILD_TYPE) == "Release") {
-            EXPECT_TRUE(has_line_matching(imports, std::regex(" __[a-z]+_chk\\b")) &&
-                        has_line_matching(imports, std::regex(" __(?!stack_)[a-z_]+_chk\\b")))
+            EXPECT_TRUE(has_line_matching(imports, std::regex(" __(?!stack_)[a-z_]+_chk\\b")))
                 << "no fortified call:\n" << imports;
         }
         EXPECT_TRUE(has_line_matching(read_off(readelf, {"-lW"}, tool.path), std::regex("^ *GNU_RELRO ")))
             << "no RELRO segment";
         EXPECT_TRUE(has_line_matching(read_off(readelf, {"-dW"}, tool.path),
-                                      std::regex("\\((FLAGS)\\) +BIND_NOW|\\(FLAGS_1\\) +Flags:.* NOW")))
+                                      std::regex("\\(FLAGS\\) +BIND_NOW|\\(FLAGS_1\\) +Flags:.* NOW")))
             << "relocations are resolved lazily";
     }
 }

@@ -137,7 +137,6 @@ test('Back returns from every jump, also with Alt+Left in the field that made it
   await press('ArrowLeft', 'Alt');
   assert.equal(await currentLine(), null);
   assert.ok(await (await harness.control(page, 'Back')).evaluate((el) => el.disabled));
-  await setField('Find', '');
 });
 
 test('one Back per jump the user means: Address typed and Enter, a word typed into Find', async () => {
@@ -158,7 +157,6 @@ test('one Back per jump the user means: Address typed and Enter, a word typed in
   assert.match(await currentLine(), /^0200  /);
   await (await harness.control(page, 'Back')).click();
   assert.ok(await (await harness.control(page, 'Back')).evaluate((el) => el.disabled));
-  await setField('Find', '');
 });
 
 test('a target inside the last instruction, and an address inside an instruction, say so', async () => {

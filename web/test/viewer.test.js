@@ -219,7 +219,6 @@ describe('the fx2lafw firmware', () => {
     assert.equal(await status(), '1 of 66');
     await (await harness.control(page, 'Previous match')).click();
     assert.equal(await status(), '66 of 66');
-    await setField('Find', '');
   });
 
   test('jump targets are links to their lines, and Back returns step by step', async () => {
@@ -270,7 +269,6 @@ test('registers and bits are described by their names; targets without a line sa
     assert.ok(((await markedLine()) || '').startsWith(line), `${word}: ${await markedLine()}`);
     assert.equal(await page.$eval('#find-status', (el) => el.textContent), '1 of 1', word);
   }
-  await setField('Find', '');
 });
 
 describe('Intel HEX', () => {

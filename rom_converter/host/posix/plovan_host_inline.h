@@ -50,9 +50,7 @@ inline bool name_leads_to(const char *name, int fd) {
     struct stat by_name;
     const FileIdentity held = identify_file(fd);
     if (!held.known) return true;
-    if (stat(name, &by_name) != 0) return false;
-    const FileIdentity named = identity_of(by_name);
-    return named.volume == held.volume && named.file == held.file;
+    return stat(name, &by_name) == 0 && same_file(identity_of(by_name), held);
 }
 
 enum class LockAttempt { taken, held, refused };

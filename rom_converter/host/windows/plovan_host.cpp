@@ -82,28 +82,23 @@ FileIdentity identity_of(HANDLE file) {
             (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
 }
 
-}  // namespace
-
-FileIdentity identify_file(int fd) { return identity_of(HANDLE(_get_osfhandle(fd))); }
-
-namespace {
-
 // The name in state.name leads to the file open on `fd`: no other program
 // removed or renamed it since it was opened. A device has no identity to
 // compare and is taken as it is.
 bool name_leads_to(int fd) {
-    const FileIdentity held = identify_file(fd);
+    const FileIdentity held = identity_of(HANDLE(_get_osfhandle(fd)));
     if (!held.known) return true;
     const HANDLE named = CreateFileW(state.name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) return false;
-    const FileIdentity by_name = identity_of(named);
-    const bool same = by_name.known && by_name.volume == held.volume && by_name.file == held.file;
+    const bool same = same_file(identity_of(named), held);
     CloseHandle(named);
     return same;
 }
 
 }  // namespace
+
+FileIdentity identify_file(int fd) { return identity_of(HANDLE(_get_osfhandle(fd))); }
 
 // Another program keeps the file from this one: it has it open without
 // sharing, or holds a lock on it.
